@@ -1,0 +1,45 @@
+include(GoogleTest)
+
+# vixo_add_gtest(NAME SOURCES ... [LIBS ...] [LABELS ...])
+# One GoogleTest binary; every test case becomes its own ctest entry. Label "tsan" puts it in the
+# ThreadSanitizer run, label "no_emulation" keeps it out of the run under user-mode emulation.
+function(vixo_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  vixo_own_target(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set(props ENVIRONMENT "VIXO_TEST_LIB_DIR=${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ${props})
+endfunction()
+
+# vixo_add_fuzzer(NAME SOURCES ... [LIBS ...] [SEEDS_FROM target] [RUNS n])
+# A libFuzzer target (the fuzz build only adds tests/support and tests/fuzz). Its ctest entry makes the seed corpus with the
+# SEEDS_FROM program (which writes seed files into the folder it is given) and runs a bounded number
+# of inputs.
+function(vixo_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "SEEDS_FROM;RUNS" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 20000)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  vixo_own_target(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz_all ${name})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  if(ARG_SEEDS_FROM)
+    add_dependencies(fuzz_all ${ARG_SEEDS_FROM})
+    set(seed_cmd "$<TARGET_FILE:${ARG_SEEDS_FROM}> ${corpus} &&")
+  else()
+    set(seed_cmd "")
+  endif()
+  add_test(NAME ${name}
+    COMMAND sh -c "rm -rf ${corpus} && mkdir -p ${corpus} && ${seed_cmd} $<TARGET_FILE:${name}> -runs=${ARG_RUNS} -max_total_time=60 -rss_limit_mb=2048 ${corpus}")
+  set_tests_properties(${name} PROPERTIES LABELS fuzz)
+endfunction()

@@ -1,0 +1,1 @@
+int vixo_placeholder() { return 0; }
