@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: native, under ASan+UBSan, the thread tests under TSan, and the fuzzers for a
-# bounded number of inputs. Each run prints ctest's summary.
+# bounded number of inputs. Each run prints ctest's summary; a failing run does not stop the others,
+# and the last line adds them all up.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -8,29 +9,64 @@ jobs="$(nproc)"
 
 bash scripts/install_deps.sh
 
+passed=0
+failed=0
+status=0
+
+# run_ctest NAME [ctest options...]: runs one build's tests and adds its counts to the totals.
 run_ctest() {
   local name="$1"
   shift
   echo "=== ctest: $name ==="
-  ctest --test-dir "build/$name" --output-on-failure --timeout 300 -j "$jobs" "$@"
+  local log="build/$name/ctest-summary.log"
+  local rc=0
+  ctest --test-dir "build/$name" --output-on-failure --timeout 300 -j "$jobs" "$@" | tee "$log" || rc=$?
+  local line
+  line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)"
+  if [ -n "$line" ]; then
+    local total bad
+    total="$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")"
+    bad="$(sed -E 's/.*, ([0-9]+) tests failed.*/\1/' <<<"$line")"
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  fi
+  if [ "$rc" -ne 0 ]; then
+    status=1
+  fi
 }
 
-bash scripts/build.sh native
-run_ctest native
+# build_and_test NAME "ctest options" [cmake options...]: a build that fails to compile counts as failed.
+build_and_test() {
+  local name="$1" ctest_opts="$2"
+  shift 2
+  if bash scripts/build.sh "$name" "$@"; then
+    # shellcheck disable=SC2086
+    run_ctest "$name" $ctest_opts
+  else
+    echo "=== build $name failed ==="
+    status=1
+    failed=$((failed + 1))
+  fi
+}
+
+build_and_test native ""
 
 san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-bash scripts/build.sh asan -DVIXO_BUILD_BENCH=OFF \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+build_and_test asan "" -DVIXO_BUILD_BENCH=OFF \
   "-DCMAKE_C_FLAGS=$san" "-DCMAKE_CXX_FLAGS=$san" "-DCMAKE_EXE_LINKER_FLAGS=$san" "-DCMAKE_SHARED_LINKER_FLAGS=$san"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest asan
 
 tsan="-fsanitize=thread"
-bash scripts/build.sh tsan -DVIXO_BUILD_BENCH=OFF \
+TSAN_OPTIONS=halt_on_error=1 \
+build_and_test tsan "-L tsan" -DVIXO_BUILD_BENCH=OFF \
   "-DCMAKE_C_FLAGS=$tsan" "-DCMAKE_CXX_FLAGS=$tsan" "-DCMAKE_EXE_LINKER_FLAGS=$tsan" "-DCMAKE_SHARED_LINKER_FLAGS=$tsan"
-TSAN_OPTIONS=halt_on_error=1 run_ctest tsan -L tsan
 
 fuzz="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
-VIXO_BUILD_TARGET=fuzz_all bash scripts/build.sh fuzz -DVIXO_BUILD_FUZZ=ON -DVIXO_BUILD_BENCH=OFF \
+VIXO_BUILD_TARGET=fuzz_all \
+build_and_test fuzz "-L fuzz" -DVIXO_BUILD_FUZZ=ON -DVIXO_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   "-DCMAKE_C_FLAGS=$fuzz" "-DCMAKE_CXX_FLAGS=$fuzz" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"
-run_ctest fuzz -L fuzz
+
+echo "total: $passed passed, $failed failed"
+exit "$status"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -59,6 +60,11 @@ struct PrintCase {
     int truncatedResult;
     const char* truncatedText;
 };
+
+void PrintTo(const PrintCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CbndPrint : public ::testing::TestWithParam<PrintCase> {};
 
