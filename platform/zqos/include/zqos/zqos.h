@@ -1,0 +1,78 @@
+#ifndef ZQOS_ZQOS_H
+#define ZQOS_ZQOS_H
+
+// OS abstraction: thin wrappers over POSIX. Results are ZQ_SUCCESS or ZQ_ERROR (ZQ_INVALID_PARAM
+// for a NULL argument) with errno left as the failing call set it, so zqGetErrorCode reports it.
+// The mutex, pid, access, open and rmdir wrappers call only async-signal-safe functions.
+
+#include <pthread.h>
+#include <stdint.h>
+#include <sys/types.h>
+#include <time.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZQ_SUCCESS 0
+#define ZQ_ERROR (-1)
+#define ZQ_INVALID_PARAM (-2)
+
+typedef pthread_mutex_t zqMutex_t;
+typedef pthread_t zqThread;
+
+typedef void* (*zqUserProcFunc)(void* arg);
+
+typedef struct {
+    zqUserProcFunc procFunc;
+    void* pulArg;
+} zqUserBlock_t;
+
+// stackSize 0 keeps the system default; detachFlag 0 makes a joinable thread.
+typedef struct {
+    uint32_t stackSize;
+    int32_t detachFlag;
+} zqThreadAttr;
+
+int32_t zqMutexInit(zqMutex_t* mutex);
+int32_t zqMutexDestroy(zqMutex_t* mutex);
+int32_t zqMutexLock(zqMutex_t* mutex);
+int32_t zqMutexUnLock(zqMutex_t* mutex);
+
+int32_t zqLocalTimeR(const time_t* timep, struct tm* result);
+
+// `mode` is passed to dlopen unchanged (1: lazy binding).
+void* zqDlopen(const char* fileName, int32_t mode);
+void* zqDlsym(void* handle, const char* funcName);
+int32_t zqDlclose(void* handle);
+// Text of the last dynamic-loading failure, or NULL.
+const char* zqDlerror(void);
+
+// The calling thread's last error number.
+int32_t zqGetErrorCode(void);
+// Text of error number `error` in `buf` (always terminated); returns `buf`.
+char* zqGetErrorStr(int32_t error, char* buf, uint32_t size);
+
+int32_t zqGetPid(void);
+
+// Removes `pathName` and everything below it. Symbolic links are removed, never followed; a
+// symbolic link given as `pathName` is refused (errno ENOTDIR).
+int32_t zqRmdir(const char* pathName);
+// Canonical absolute path of `path` into `realPath` (at least PATH_MAX bytes).
+int32_t zqRealPath(const char* path, char* realPath, int32_t realPathLen);
+int32_t zqAccess2(const char* pathName, int32_t mode);
+// Descriptor, or ZQ_ERROR.
+int32_t zqOpen2(const char* pathName, int32_t flags, mode_t mode);
+
+int32_t zqCreateTaskWithThreadAttr(zqThread* threadHandle, const zqUserBlock_t* funcBlock,
+                                   const zqThreadAttr* threadAttr);
+int32_t zqJoinTask(zqThread* threadHandle);
+// Names the calling thread (at most 15 characters are kept).
+int32_t zqSetCurrentThreadName(const char* name);
+int32_t zqSleep(uint32_t milliSecond);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
