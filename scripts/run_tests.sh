@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The whole test suite: native, under ASan+UBSan, the thread tests under TSan, and the fuzzers for a
-# bounded number of inputs. Each run prints ctest's summary; a failing run does not stop the others,
-# and the last line adds them all up.
+# The whole test suite: native, under ASan+UBSan, the thread tests under TSan, the fuzzers for a
+# bounded number of inputs, and an AArch64 cross build with its tests under user-mode emulation.
+# Each run prints ctest's summary; a failing run does not stop the others, and the last line adds
+# them all up.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -67,6 +68,15 @@ build_and_test fuzz "-L fuzz" -DVIXO_BUILD_FUZZ=ON -DVIXO_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   "-DCMAKE_C_FLAGS=$fuzz" "-DCMAKE_CXX_FLAGS=$fuzz" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"
+
+# The target is AArch64 Linux: the cross build's tests run under qemu-aarch64 (see the toolchain
+# file). Tests labelled no_emulation cannot run there; they are named, never dropped silently.
+build_and_test aarch64 "-LE no_emulation" "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/toolchain-aarch64.cmake"
+skipped="$(ctest --test-dir build/aarch64 -N -L no_emulation 2>/dev/null | sed -nE 's/^ *Test +#[0-9]+: //p' || true)"
+if [ -n "$skipped" ]; then
+  echo "=== aarch64: not run under emulation (label no_emulation) ==="
+  echo "$skipped"
+fi
 
 echo "total: $passed passed, $failed failed"
 exit "$status"
