@@ -1,0 +1,110 @@
+#include "trace_test_support.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vtrace_test {
+namespace {
+
+constexpr int kTraceModule = 71;
+constexpr int kRunLogFlag = 0x1000000;
+constexpr const char* kRerunEnv = "VTRACE_TEST_RERUN";
+
+// The message without the "[file:line](tid:N) " prefix and the closing newline.
+std::string MessageOf(const std::string& text)
+{
+    std::string::size_type start = text.find(") ");
+    std::string body = start == std::string::npos ? text : text.substr(start + 2);
+    if (!body.empty() && body.back() == '\n') {
+        body.pop_back();
+    }
+    return body;
+}
+
+ChildExit Decode(int status)
+{
+    if (WIFSIGNALED(status)) {
+        return ChildExit{true, WTERMSIG(status)};
+    }
+    return ChildExit{false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+}  // namespace
+
+std::vector<std::string> Messages(int level)
+{
+    std::vector<std::string> out;
+    for (const velmarlog::Record& r : velmarlog::Records()) {
+        if ((r.module & ~kRunLogFlag) == kTraceModule && r.level == level) {
+            out.push_back(MessageOf(r.text));
+        }
+    }
+    return out;
+}
+
+int CountMessages(int level, const std::string& part)
+{
+    int count = 0;
+    for (const std::string& m : Messages(level)) {
+        if (m.find(part) != std::string::npos) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+ScratchDir::ScratchDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vtrace_test_XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    char* made = mkdtemp(buf.data());
+    path_ = made != nullptr ? made : "";
+}
+
+ScratchDir::~ScratchDir()
+{
+    if (!path_.empty()) {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+}
+
+ChildExit RunInChild(const std::function<int()>& body)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return Decode(status);
+}
+
+ChildExit RerunTest(const std::string& testName, const std::vector<std::string>& env)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (const std::string& e : env) {
+            putenv(strdup(e.c_str()));
+        }
+        setenv(kRerunEnv, "1", 1);
+        std::string filter = "--gtest_filter=" + testName;
+        execl("/proc/self/exe", "rerun", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return Decode(status);
+}
+
+bool InRerun()
+{
+    return std::getenv(kRerunEnv) != nullptr;
+}
+
+}  // namespace vtrace_test

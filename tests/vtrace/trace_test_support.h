@@ -1,0 +1,53 @@
+#ifndef TESTS_VTRACE_TRACE_TEST_SUPPORT_H
+#define TESTS_VTRACE_TRACE_TEST_SUPPORT_H
+
+// Helpers shared by the tracing tests: log records of the tracing module, scratch directories and
+// child processes.
+
+#include "velmarlog/log.h"
+#include "velmarlog/log_control.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vtrace_test {
+
+// Messages (prefix and newline removed) of the records of module 71 at `level`, oldest first.
+std::vector<std::string> Messages(int level);
+// Number of records of module 71 at `level` whose message contains `part`.
+int CountMessages(int level, const std::string& part);
+
+// A fresh directory under the test's temporary folder, removed with its content at destruction.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string Sub(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Outcome of a child process.
+struct ChildExit {
+    bool bySignal;
+    int code;  // exit status, or the signal number
+};
+
+// Runs `body` in a forked child; its return value becomes the exit status.
+ChildExit RunInChild(const std::function<int()>& body);
+
+// Runs this test binary again with only `testName` and the extra environment `env` ("NAME=value"),
+// and returns its outcome.
+ChildExit RerunTest(const std::string& testName, const std::vector<std::string>& env);
+
+// True in a run started by RerunTest.
+bool InRerun();
+
+}  // namespace vtrace_test
+
+#endif
