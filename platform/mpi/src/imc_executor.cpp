@@ -1,0 +1,62 @@
+#include "qvl_vixo_mpi/imc_executor.h"
+
+#include "mpi_state.h"
+
+namespace Vixo {
+namespace Imc {
+
+OperatorExecutor::OperatorExecutor(const zu_imc_pic_info& src, const zu_imc_pic_info& dst,
+                                   const ImcParaChecker& checker)
+    : src_(src), dst_(dst), checker_(&checker)
+{
+}
+
+OperatorExecutor::~OperatorExecutor() = default;
+
+const char* OperatorExecutor::Name() const
+{
+    return "OperatorExecutor";
+}
+
+const zu_imc_pic_info& OperatorExecutor::GetSrcPic() const
+{
+    return src_;
+}
+
+const zu_imc_pic_info& OperatorExecutor::GetDstPic() const
+{
+    return dst_;
+}
+
+const ImcParaChecker& OperatorExecutor::GetChecker() const
+{
+    return *checker_;
+}
+
+const std::vector<std::pair<std::string, std::string>>& OperatorExecutor::GetSettings() const
+{
+    return settings_;
+}
+
+void OperatorExecutor::RecordSetting(const std::string& setter, const std::string& values)
+{
+    settings_.emplace_back(setter, values);
+}
+
+bool OperatorExecutor::ScriptedCheck(const std::string& check) const
+{
+    mpi_standin::State& s = mpi_standin::GetState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.checks.find(check);
+    bool answer = it == s.checks.end() ? true : it->second;
+    mpi_standin::Call call{};
+    call.kind = mpi_standin::CallKind::Check;
+    call.executor = Name();
+    call.name = check;
+    call.result = answer ? 1U : 0U;
+    mpi_standin::KeepCall(s, std::move(call));
+    return answer;
+}
+
+}  // namespace Imc
+}  // namespace Vixo

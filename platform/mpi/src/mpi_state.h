@@ -1,0 +1,37 @@
+#ifndef MPI_STANDIN_MPI_STATE_H
+#define MPI_STANDIN_MPI_STATE_H
+
+// Shared state of the stand-in's parts, behind one mutex.
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "mpi_standin/mpi_control.h"
+
+namespace mpi_standin {
+
+struct State {
+    std::mutex mutex;
+    std::vector<Call> calls;
+    std::atomic<bool> recording{true};
+    BuildScript build;
+    std::map<size_t, uint32_t> failingLaunches;
+    size_t launchCalls = 0;
+    std::map<std::string, bool> checks;
+    std::atomic<bool> processorAvailable{true};
+    std::set<uint64_t> liveMem;
+    size_t badReleases = 0;
+};
+
+State& GetState();
+// Under the state's mutex.
+void KeepCall(State& s, Call call);
+uint64_t NewReadOnlyMem(State& s);
+// Takes the memory back; false when the pointer was not live.
+bool DropReadOnlyMem(State& s, uint64_t mem);
+
+}  // namespace mpi_standin
+
+#endif
