@@ -20,6 +20,12 @@ set(ENV{PKG_CONFIG_PATH} "")
 # takes the C and C++ run-time libraries from there too, the ones the binaries were linked against
 # (the host's ld.so.cache also lists the arm64 packages' C library, a different build that must not
 # be mixed with this loader). The arm64 packages' own libraries are found at their own paths.
+# A test that runs a test binary again in a child process (a fresh process for fatal signals, say)
+# cannot exec an AArch64 binary directly here: it execs VIXO_TEST_EMULATOR with the binary's path,
+# and the child emulator takes the same library prefix and path from the inherited environment.
 find_program(VIXO_QEMU_AARCH64 NAMES qemu-aarch64 qemu-aarch64-static REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR
-  "${VIXO_QEMU_AARCH64};-L;/usr/aarch64-linux-gnu;-E;LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib")
+  "${VIXO_QEMU_AARCH64};-L;/usr/aarch64-linux-gnu"
+  "-E;LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib"
+  "-E;QEMU_LD_PREFIX=/usr/aarch64-linux-gnu"
+  "-E;VIXO_TEST_EMULATOR=${VIXO_QEMU_AARCH64}")
