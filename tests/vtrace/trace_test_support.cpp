@@ -1,7 +1,6 @@
 #include "trace_test_support.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +10,6 @@ namespace {
 
 constexpr int kTraceModule = 71;
 constexpr int kRunLogFlag = 0x1000000;
-constexpr const char* kRerunEnv = "VTRACE_TEST_RERUN";
 
 // The message without the "[file:line](tid:N) " prefix and the closing newline.
 std::string MessageOf(const std::string& text)
@@ -83,28 +81,6 @@ ChildExit RunInChild(const std::function<int()>& body)
     int status = 0;
     waitpid(pid, &status, 0);
     return Decode(status);
-}
-
-ChildExit RerunTest(const std::string& testName, const std::vector<std::string>& env)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        for (const std::string& e : env) {
-            putenv(strdup(e.c_str()));
-        }
-        setenv(kRerunEnv, "1", 1);
-        std::string filter = "--gtest_filter=" + testName;
-        execl("/proc/self/exe", "rerun", filter.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return Decode(status);
-}
-
-bool InRerun()
-{
-    return std::getenv(kRerunEnv) != nullptr;
 }
 
 }  // namespace vtrace_test

@@ -41,13 +41,6 @@ struct ChildExit {
 // Runs `body` in a forked child; its return value becomes the exit status.
 ChildExit RunInChild(const std::function<int()>& body);
 
-// Runs this test binary again with only `testName` and the extra environment `env` ("NAME=value"),
-// and returns its outcome.
-ChildExit RerunTest(const std::string& testName, const std::vector<std::string>& env);
-
-// True in a run started by RerunTest.
-bool InRerun();
-
 }  // namespace vtrace_test
 
 #endif

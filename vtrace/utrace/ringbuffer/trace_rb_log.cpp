@@ -1,0 +1,179 @@
+// Creation, destruction and lock-free writing of ring buffers.
+#include "utrace/ringbuffer/trace_rb_log.h"
+
+#include "cbnd/cbnd.h"
+#include "utils/trace_system.h"
+#include "utils/trace_time.h"
+#include "utrace/ringbuffer/trace_rb_slot.h"
+#include "utrace/util/trace_log.h"
+
+namespace {
+
+constexpr uint32_t kHeadSize = sizeof(RbMsgHead);
+
+TraStatus TraceRbLogCheckParam(const char* name, const TraceAttr* attr)
+{
+    if (name == nullptr) {
+        TRACE_LOG_NULL_PTR("name");
+        return TRACE_FAILURE;
+    }
+    if (attr == nullptr) {
+        TRACE_LOG_NULL_PTR("attr");
+        return TRACE_FAILURE;
+    }
+    if (attr->msgNum != 0 && attr->msgNum > RB_LOG_MAX_MSG_NUM) {
+        TRACE_LOGE("[%s] msg num %u out of range [%u, %u]", name, static_cast<uint32_t>(attr->msgNum), 1U,
+                   RB_LOG_MAX_MSG_NUM);
+        return TRACE_FAILURE;
+    }
+    if (attr->msgSize != 0 && (attr->msgSize < RB_LOG_MIN_MSG_TXT_SIZE || attr->msgSize > RB_LOG_MAX_MSG_TXT_SIZE)) {
+        TRACE_LOGE("[%s] msg size %u out of range [%u, %u]", name, static_cast<uint32_t>(attr->msgSize),
+                   RB_LOG_MIN_MSG_TXT_SIZE, RB_LOG_MAX_MSG_TXT_SIZE);
+        return TRACE_FAILURE;
+    }
+    return TRACE_SUCCESS;
+}
+
+TraStatus TraceRbLogInitDataStruct(RbLog* rb, const TraceStructEntry* handle)
+{
+    if (handle == nullptr) {
+        return TRACE_SUCCESS;
+    }
+    if (handle->list == nullptr) {
+        TRACE_LOGE("[%s] struct list is invald.", handle->name);
+        return TRACE_FAILURE;
+    }
+    if (strncpy_s(rb->entry.name, sizeof(rb->entry.name), handle->name, sizeof(handle->name) - 1) != CBND_EOK) {
+        TRACE_LOGE("[%s] strncpy_s data struct name failed.", handle->name);
+        return TRACE_FAILURE;
+    }
+    rb->entry.list = handle->list;
+    return TRACE_SUCCESS;
+}
+
+void TraceRbLogInitTime(RbLog* rb)
+{
+    const uint64_t r1 = GetRealTime();
+    const uint64_t c1 = GetCPUCycleCounter();
+    const uint64_t c2 = GetCPUCycleCounter();
+    const uint64_t r2 = GetRealTime();
+    rb->head.realTime = (r1 + r2) >> 1U;
+    rb->head.monotonicTime = (c1 + c2) >> 1U;
+    TRACE_LOGI("realTime %llu", static_cast<unsigned long long>(rb->head.realTime));
+    TRACE_LOGI("monotonicTime %llu", static_cast<unsigned long long>(rb->head.monotonicTime));
+}
+
+}  // namespace
+
+RbLog* TraceRbLogCreate(const char* name, const TraceAttr* attr)
+{
+    if (TraceRbLogCheckParam(name, attr) != TRACE_SUCCESS) {
+        return nullptr;
+    }
+    uint32_t bufSize = attr->msgNum == 0 ? RB_LOG_MAX_MSG_NUM : attr->msgNum;
+    const uint32_t msgTxtSize = attr->msgSize == 0 ? RB_LOG_DEFAULT_MSG_TXT_SIZE : attr->msgSize;
+    const uint32_t rounded = GetNearestPoewerOfTwo(bufSize);
+    if (rounded != bufSize) {
+        bufSize = rounded;
+        TRACE_LOGW("[%s] buffer size if not power of 2, resize to %u", name, bufSize);
+    }
+    const uint32_t msgSize = msgTxtSize + kHeadSize;
+    const uint32_t space = msgSize * bufSize;
+    if (space > RB_LOG_MAX_SPACE) {
+        TRACE_LOGE("[%s] buffer space %zu exceed max buffer space %u", name, static_cast<size_t>(space),
+                   RB_LOG_MAX_SPACE);
+        return nullptr;
+    }
+    const size_t total = RbLogAllocSize(bufSize, msgSize);
+    auto* rb = static_cast<RbLog*>(TraceMalloc(total));
+    if (rb == nullptr) {
+        TRACE_LOGE("[%s] malloc ring buffer failed.", name);
+        return nullptr;
+    }
+    errno_t rc = strcpy_s(rb->head.name, sizeof(rb->head.name), name);
+    if (rc != CBND_EOK) {
+        TRACE_LOGE("[%s] strcpy_s ring buffer name failed, ret : %d.", name, rc);
+        TraceFree(rb);
+        return nullptr;
+    }
+    if (TraceRbLogInitDataStruct(rb, attr->handle) != TRACE_SUCCESS) {
+        TRACE_LOGE("[%s] init data struct failed.", name);
+        TraceFree(rb);
+        return nullptr;
+    }
+    rb->head.readIdx = 0;
+    rb->head.readSlot = -1;
+    rb->head.writeIdx = 0;
+    rb->head.bufSize = bufSize;
+    rb->head.msgSize = msgSize;
+    rb->head.msgTxtSize = msgTxtSize;
+    rb->head.mask = bufSize - 1U;
+    rb->head.errCount = 0;
+    TraceRbLogInitTime(rb);
+    TRACE_LOGI("[%s] create ring buffer success, msgSize %u, msgTxtSize %u, bufferSize %u, msg space %u, "
+               "total space %u",
+               name, msgSize, msgTxtSize, bufSize, msgSize, static_cast<uint32_t>(total));
+    return rb;
+}
+
+void TraceRbLogDestroy(RbLog* rb)
+{
+    TraceFree(rb);
+}
+
+TraStatus TraceRbLogWriteRbMsg(RbLog* rb, const char* buffer, uint32_t bufSize)
+{
+    if (rb == nullptr) {
+        TRACE_LOG_NULL_PTR("rb");
+        return TRACE_FAILURE;
+    }
+    if (buffer == nullptr) {
+        TRACE_LOG_NULL_PTR("buffer");
+        return TRACE_FAILURE;
+    }
+    if (bufSize == 0) {
+        TRACE_LOGE("invalid bufSize 0");
+        return TRACE_FAILURE;
+    }
+    uint32_t len = bufSize;
+    if (len > rb->head.msgTxtSize) {
+        TRACE_LOGW("[%s] msg size %u exceeded ringbuffer msg size %u, truncated.", rb->head.name, bufSize,
+                   rb->head.msgTxtSize);
+        len = rb->head.msgTxtSize;
+    }
+    const uint64_t now = GetCPUCycleCounter();
+    // Claiming an index only has to be unique; the slot's busy flag and sequence order the data.
+    const uint64_t index = __atomic_fetch_add(&rb->head.writeIdx, 1U, __ATOMIC_RELAXED);
+    const uint32_t slot = static_cast<uint32_t>(index) & rb->head.mask;
+    RbLogMsg* msg = TraceRbLogGetMsgByIndex(rb, slot);
+    uint8_t* busy = RbBusyByte(msg);
+    uint8_t idle = 0;
+    if (!__atomic_compare_exchange_n(busy, &idle, 1U, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+        const uint32_t before = __atomic_fetch_add(&rb->head.errCount, 1U, __ATOMIC_RELAXED);
+        if ((before & rb->head.mask) == 0) {
+            TRACE_LOGW("[%s] write msg [%.*s] in to index %u faild, buffer is busy", rb->head.name,
+                       static_cast<int>(len), buffer, slot);
+        }
+        return TRACE_FAILURE;
+    }
+    uint64_t* seq = RbLogSeqOf(rb, slot);
+    const uint64_t stable = __atomic_load_n(seq, __ATOMIC_RELAXED);
+    // Release stores below publish this odd sequence to any reader that sees their bytes.
+    __atomic_store_n(seq, stable + 1U, __ATOMIC_RELAXED);
+    RbSharedStore(RbTxtOf(msg), buffer, len);
+    RbMsgHead head = {now - rb->head.monotonicTime, len, 1U, {0, 0, 0}};
+    RbSharedStore(msg, &head, offsetof(RbMsgHead, busy));
+    __atomic_store_n(seq, stable + 2U, __ATOMIC_RELEASE);
+    __atomic_store_n(busy, 0U, __ATOMIC_RELEASE);
+    return TRACE_SUCCESS;
+}
+
+RbLogMsg* TraceRbLogGetMsgByIndex(const RbLog* rb, uint32_t index)
+{
+    return reinterpret_cast<RbLogMsg*>(RbLogRecords(rb) + static_cast<size_t>(rb->head.msgSize) * index);
+}
+
+uint64_t TraceRbLogMsgTime(const RbLog* rb, uint64_t cycle)
+{
+    return rb->head.realTime + TraceCycleToNs(cycle);
+}

@@ -1,0 +1,87 @@
+#ifndef VTRACE_UTRACE_RINGBUFFER_TRACE_RB_LOG_H
+#define VTRACE_UTRACE_RINGBUFFER_TRACE_RB_LOG_H
+
+// Lock-free ring buffer of trace records. Any number of threads write at once; when the ring is
+// full the newest record overwrites the oldest, and a writer whose slot is still being filled by
+// another loses its record (counted) instead of waiting.
+//
+// Each slot has a sequence number beside the record (odd while a writer fills it). Readers that
+// run concurrently with writers (the copy of a normal save, the signal path) accept a record only
+// when its sequence was even and unchanged across the read, so a record rewritten during the read
+// is never taken, even when both writes carry the same counter value.
+//
+// Layout of the one allocation: control block, description entry, bufSize records of msgSize
+// bytes, then the slot sequences and one scratch record for the signal path.
+
+#include "utrace/trace_types.h"
+#include "utrace/util/trace_list.h"
+
+#define RB_LOG_MAX_MSG_NUM 1024U
+#define RB_LOG_DEFAULT_MSG_TXT_SIZE 112U
+#define RB_LOG_MIN_MSG_TXT_SIZE 64U
+#define RB_LOG_MAX_MSG_TXT_SIZE 1024U
+#define RB_LOG_MAX_SPACE 0x20000U
+
+typedef struct {
+    char name[TRACE_NAME_LEN];
+    uint64_t writeIdx;  // atomic
+    uint64_t realTime;
+    uint64_t monotonicTime;
+    uint32_t readIdx;
+    uint32_t bufSize;
+    uint32_t mask;
+    uint32_t msgSize;
+    uint32_t msgTxtSize;
+    uint32_t errCount;  // atomic
+    int32_t readSlot;   // signal path: slot of the last raw record read, -1 before the first
+} RbLogCtrl;
+
+typedef struct {
+    RbLogCtrl head;
+    TraceStructEntry entry;
+} RbLog;
+
+// Record head; also the record header of binary trace files.
+typedef struct {
+    uint64_t cycle;
+    uint32_t txtSize;
+    uint8_t busy;
+    uint8_t reserve[3];
+} RbMsgHead;
+
+static_assert(sizeof(RbMsgHead) == 16, "record head is 16 bytes in trace files");
+static_assert(offsetof(RbMsgHead, cycle) == 0 && offsetof(RbMsgHead, txtSize) == 8 &&
+                  offsetof(RbMsgHead, busy) == 12 && offsetof(RbMsgHead, reserve) == 13,
+              "record head layout of trace files");
+
+typedef struct {
+    RbMsgHead head;
+    char txt[1];  // msgTxtSize bytes in the ring
+} RbLogMsg;
+
+extern "C" {
+TRACE_EXPORT RbLog* TraceRbLogCreate(const char* name, const TraceAttr* attr);
+TRACE_EXPORT void TraceRbLogDestroy(RbLog* rb);
+TRACE_EXPORT TraStatus TraceRbLogWriteRbMsg(RbLog* rb, const char* buffer, uint32_t bufSize);
+
+// A sorted copy for a normal save, read from its first record. The caller frees it with
+// TraceRbLogDestroy, after destroying and freeing its field list when that is not the live one.
+TRACE_EXPORT TraStatus TraceRbLogGetCopyOfRingBuffer(RbLog** newRb, const RbLog* rb);
+TRACE_EXPORT TraStatus TraceRbLogReadRbMsg(RbLog* rb, char* timeStr, uint32_t timeStrSize, char** buffer);
+TRACE_EXPORT TraStatus TraceRbLogReadOriRbMsg(RbLog* rb, char** buffer, uint32_t* bufLen);
+TRACE_EXPORT TraceList* TraceRbLogGetStructEntryList(const RbLog* rb);
+
+// Signal path, on the live ring: no lock, no allocation, no log record. Records come out oldest
+// first through the ring's scratch record, valid until the next read.
+TRACE_EXPORT void TraceRbLogPrepareForRead(RbLog* rb);
+// Consumes each record it returns.
+TRACE_EXPORT TraStatus TraceRbLogReadRbMsgSafe(RbLog* rb, char* timeStr, uint32_t timeStrSize, char** buffer);
+// `cycle` is the caller's cursor, 0 before the first read; records are not consumed.
+TRACE_EXPORT TraStatus TraceRbLogReadOriRbMsgSafe(RbLog* rb, char** buffer, uint32_t* bufLen, uint64_t* cycle);
+
+TRACE_EXPORT RbLogMsg* TraceRbLogGetMsgByIndex(const RbLog* rb, uint32_t index);
+// Wall-clock time of a record in nanoseconds since the epoch.
+TRACE_EXPORT uint64_t TraceRbLogMsgTime(const RbLog* rb, uint64_t cycle);
+}
+
+#endif
