@@ -1,0 +1,55 @@
+#include "framework/DynamicGraphOpsDesc.h"
+
+#include "framework/VixoLog.h"
+#include "framework/VixoSqeInfo.h"
+
+namespace Vixo {
+
+DynamicGraphOpsDesc::DynamicGraphOpsDesc(kort::VixoContext* context, const std::vector<void*>& ioAddrs)
+    : context_(context), ioAddrs_(ioAddrs)
+{
+}
+
+DynamicGraphOpsDesc::DynamicGraphOpsDesc(kort::VixoContext* context) : context_(context) {}
+
+DynamicGraphOpsDesc::~DynamicGraphOpsDesc() = default;
+
+std::string DynamicGraphOpsDesc::GetType()
+{
+    // A node without a type names no op; the empty name is refused by the registry lookup.
+    const kort::ComputeNodeInfo* info = context_->GetComputeNodeInfo();
+    if (info == nullptr || info->GetNodeType() == nullptr) {
+        return std::string();
+    }
+    return std::string(info->GetNodeType());
+}
+
+kort::VixoContext* DynamicGraphOpsDesc::GetDesc()
+{
+    return context_;
+}
+
+std::vector<void*> DynamicGraphOpsDesc::GetIOAddr()
+{
+    return ioAddrs_;
+}
+
+uint32_t DynamicGraphOpsDesc::GetWorkSpaceMem(void*& addr, uint32_t idx)
+{
+    const kort::ComputeNodeInfo* info = context_->GetComputeNodeInfo();
+    size_t inputs = info == nullptr ? 0 : info->GetInputsNum();
+    size_t outputs = info == nullptr ? 0 : info->GetOutputsNum();
+    VIXO_LOGD("input num: %zu\n", inputs);
+    VIXO_LOGD("output num: %zu\n", outputs);
+    uint64_t position = static_cast<uint64_t>(inputs) + static_cast<uint64_t>(outputs) + idx;
+    if (position < ioAddrs_.size()) {
+        addr = ioAddrs_[position];
+        return 0;
+    }
+    VIXO_REPORT_INVALID_VALUE("ioAddrs_.size()", std::to_string(ioAddrs_.size()),
+                              "Can't obtain the mid pic addr. ioAddr size %zu, input num %zu, output num %zu, pic idx %u.",
+                              ioAddrs_.size(), inputs, outputs, idx);
+    return VIXO_FAILED;
+}
+
+}  // namespace Vixo

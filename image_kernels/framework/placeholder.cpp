@@ -1,1 +1,0 @@
-int vixo_placeholder() { return 0; }

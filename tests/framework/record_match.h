@@ -1,0 +1,40 @@
+#ifndef VIXO_TESTS_FRAMEWORK_RECORD_MATCH_H
+#define VIXO_TESTS_FRAMEWORK_RECORD_MATCH_H
+
+// Expected texts of the record prefixes. The line number is taken from the record itself
+// (LineIn), and the expected text then requires it to appear twice.
+
+#include <string>
+
+namespace vixo_test {
+
+// The text between the first ':' and the first ']' of a record: its line number.
+inline std::string LineIn(const std::string& record)
+{
+    size_t colon = record.find(':');
+    size_t close = record.find(']');
+    return colon == std::string::npos || close == std::string::npos || close < colon
+               ? std::string()
+               : record.substr(colon + 1, close - colon - 1);
+}
+
+inline std::string ErrorRecord(const std::string& file, const std::string& func, const std::string& line,
+                               const std::string& tid, const std::string& code, const std::string& text)
+{
+    return "[" + file + ":" + line + "][VIXO] [" + func + ":" + line + "] [tid:" + tid + "] Error " + code + ": " + text;
+}
+
+inline std::string PlainRecord(const std::string& file, const std::string& func, const std::string& line,
+                               const std::string& text)
+{
+    return "[" + file + ":" + line + "][VIXO] [" + func + ":" + line + "] [T2] " + text;
+}
+
+inline std::string RtRecord(const std::string& func, const std::string& line, const std::string& text)
+{
+    return "[vixo_rt_kernel:" + line + "][RT_KERNEL][" + func + ":" + line + "][tid:1]:" + text;
+}
+
+}  // namespace vixo_test
+
+#endif

@@ -1,0 +1,51 @@
+#ifndef VIXO_TEST_SUPPORT_RUNTIME_DRIVER_H
+#define VIXO_TEST_SUPPORT_RUNTIME_DRIVER_H
+
+// Plays the host runtime: loads a kernel plug-in, finds its two host kernels by name and runs nodes
+// in the runtime's order (outputs creators, workspace request, workspace blocks made from the sizes,
+// task requests, deleters).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graph_standin/runtime_control.h"
+#include "node_builder.h"
+
+namespace vixo_test {
+
+constexpr const char* kWorkspaceKernel = "CalcVixoWorkSpaceSize";
+constexpr const char* kTaskKernel = "GenerateSqeAndLaunchTask";
+
+class RuntimeDriver {
+public:
+    // $VIXO_TEST_LIB_DIR/libvixo_rtkernel.so, or the bare name when the variable is not set.
+    static std::string DefaultPluginPath();
+
+    // Loads the plug-in (it stays loaded) and finds both kernels; false with a reason otherwise.
+    bool Load(const std::string& pluginPath, std::string* error);
+
+    uint32_t CreateTaskOutputs(Node& node) const;
+    uint32_t CreateWorkspaceOutputs(Node& node) const;
+    uint32_t CalcWorkspace(Node& node) const;
+    // Workspace blocks as the runtime makes them from the size record's elements in use.
+    void MakeWorkspaceBlocks(Node& node) const;
+    uint32_t GenerateTask(Node& node) const;
+
+    struct RunResult {
+        uint32_t createResult = 0;     // first failing outputs creator, else 0
+        uint32_t workspaceResult = 0;
+        std::vector<uint64_t> workspaceSizes;
+        std::vector<uint32_t> taskResults;  // one per execution
+    };
+    // The whole road for one node; stops after a failing creator or workspace request.
+    RunResult Run(Node& node, size_t executions = 1) const;
+
+private:
+    kort_standin::KernelFuncs task_;
+    kort_standin::KernelFuncs workspace_;
+};
+
+}  // namespace vixo_test
+
+#endif
