@@ -1,0 +1,336 @@
+#include "utrace/recorder/trace_recorder.h"
+
+#include "cbnd/cbnd.h"
+#include "utils/trace_system.h"
+#include "utrace/recorder/trace_recorder_internal.h"
+#include "utrace/trace_attr.h"
+#include "utrace/util/trace_log.h"
+
+#include <climits>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+TraceRecorderMgr* g_recorderMgr = nullptr;
+
+namespace {
+
+constexpr const char* kWorkPathEnv = "VELMAR_WORK_PATH";
+constexpr const char* kDefaultRootName = "velmar";
+constexpr uint32_t kWorkBufLen = 255;
+constexpr uint32_t kRealPathLen = PATH_MAX;
+constexpr int32_t kEventFileNameMax = 255;
+
+static_assert(TRACE_FILE_FLAGS == 0x441, "trace files: write-only, created, appended");
+
+// The environment path, resolved to a canonical absolute path into `buf`; false when there is none
+// or it cannot be used.
+bool GetEnvPath(char* buf)
+{
+    if (TraceGetEnvString(kWorkPathEnv, buf, kWorkBufLen - 1) != TRACE_SUCCESS) {
+        return false;
+    }
+    TRACE_RUN_LOGI("env path: %s", buf);
+    if (TraceAccess(buf, F_OK) != ZQ_SUCCESS || TraceAccess(buf, W_OK) != ZQ_SUCCESS) {
+        TRACE_LOGW("path %s doesn't exist or doesn't have write permission.", buf);
+        return false;
+    }
+    auto* resolved = static_cast<char*>(TraceMalloc(kRealPathLen));
+    if (resolved == nullptr) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("calloc failed, strerr=%s", err.text);
+        return false;
+    }
+    // Any resolution failure falls back to the default root: an unresolved path would leave the
+    // root empty and put the tree directly under "/".
+    if (TraceRealPath(buf, resolved, static_cast<int32_t>(kRealPathLen)) != ZQ_SUCCESS) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGW("can not get realpath, path=%s, strerr=%s.", buf, err.text);
+        TraceFree(resolved);
+        return false;
+    }
+    int ret = snprintf_truncated_s(buf, kWorkBufLen, "%s", resolved);
+    TraceFree(resolved);
+    if (ret < 0) {
+        TRACE_LOGE("get path failed, ret=%d.", ret);
+        return false;
+    }
+    return true;
+}
+
+TraStatus GetHomeDir(char* buf)
+{
+    long bufLen = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> pwBuf(bufLen > 0 ? static_cast<size_t>(bufLen) : 16384U);
+    struct passwd entry = {};
+    struct passwd* found = nullptr;
+    (void)getpwuid_r(getuid(), &entry, pwBuf.data(), pwBuf.size(), &found);
+    const char* home = found != nullptr && found->pw_dir != nullptr ? found->pw_dir : "";
+    errno_t rc = strcpy_s(buf, kWorkBufLen, home);
+    if (rc != CBND_EOK) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("strcpy_s home directory failed, result=%d, strerr=%s.", rc, err.text);
+        TRACE_LOGE("get home directory failed, ret=%d.", TRACE_FAILURE);
+        return TRACE_FAILURE;
+    }
+    TRACE_LOGI("home_directory=%s.", buf);
+    return TRACE_SUCCESS;
+}
+
+TraStatus InitRootPath(TraceRecorderMgr* mgr)
+{
+    auto* work = static_cast<char*>(TraceMalloc(kWorkBufLen));
+    if (work == nullptr) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("calloc failed, strerr=%s", err.text);
+        return TRACE_FAILURE;
+    }
+    int ret;
+    if (GetEnvPath(work)) {
+        ret = snprintf_truncated_s(mgr->rootPath, sizeof(mgr->rootPath), "%s", work);
+    } else if (GetHomeDir(work) == TRACE_SUCCESS) {
+        ret = snprintf_truncated_s(mgr->rootPath, sizeof(mgr->rootPath), "%s/%s", work, kDefaultRootName);
+    } else {
+        TraceFree(work);
+        return TRACE_FAILURE;
+    }
+    TraceFree(work);
+    if (ret < 0) {
+        TRACE_LOGE("snprintf_truncated_s failed, ret=%d.", ret);
+        return TRACE_FAILURE;
+    }
+    TRACE_RUN_LOGI("use root path: %s", mgr->rootPath);
+    return TRACE_SUCCESS;
+}
+
+// Formats one more level of `dir` and creates it.
+TraStatus MakeLevel(TraceDirInfo* dir, int ret)
+{
+    if (ret < 0) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("snprintf_s dir path failed, ret=%d, strerr=%s.", ret, err.text);
+        return TRACE_FAILURE;
+    }
+    if (TraceRecorderMkdir(dir->dirPath) != TRACE_SUCCESS) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("mkdir %s failed, strerr=%s.", dir->dirPath, err.text);
+        return TRACE_FAILURE;
+    }
+    return TRACE_SUCCESS;
+}
+
+TraStatus MakeEventDir(TraceDirInfo* dir, const char* root, const char* timeStr, int32_t pid, const char* tracerName)
+{
+    const size_t size = sizeof(dir->dirPath);
+    if (MakeLevel(dir, snprintf_s(dir->dirPath, size, size - 1, "%s/%s", root, TRACE_DIR_NAME)) != TRACE_SUCCESS) {
+        return TRACE_FAILURE;
+    }
+    if (MakeLevel(dir, snprintf_s(dir->dirPath, size, size - 1, "%s/%s/%s_%d_%d_%s", root, TRACE_DIR_NAME,
+                                  TRACE_PROCESS_DIR_PREFIX, TraceAttrGetPgid(), TraceAttrGetPid(),
+                                  TraceAttrGetTime())) != TRACE_SUCCESS) {
+        return TRACE_FAILURE;
+    }
+    return MakeLevel(dir, snprintf_s(dir->dirPath, size, size - 1, "%s/%s/%s_%d_%d_%s/%s_event_%d_%s", root,
+                                     TRACE_DIR_NAME, TRACE_PROCESS_DIR_PREFIX, TraceAttrGetPgid(),
+                                     TraceAttrGetPid(), TraceAttrGetTime(), tracerName, pid, timeStr));
+}
+
+bool NamedByAnother(const TraceRecorderMgr* mgr, int32_t slot, const char* path)
+{
+    for (int32_t i = 0; i < TRACE_RECORDER_DIR_NUM; ++i) {
+        if (i != slot && mgr->dirList[i] != nullptr && std::strcmp(mgr->dirList[i]->dirPath, path) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Enters `dir` in the ring, removing the directory of the entry it replaces unless a newer entry
+// still names the same directory.
+void EnterInRing(TraceRecorderMgr* mgr, TraceDirInfo* dir)
+{
+    (void)TraceLockGet(&mgr->lock);
+    const int32_t slot = (mgr->currIndex + 1) % TRACE_RECORDER_DIR_NUM;
+    TraceDirInfo* old = mgr->dirList[slot];
+    mgr->dirList[slot] = dir;
+    mgr->currIndex = slot;
+    if (old != nullptr && !NamedByAnother(mgr, slot, old->dirPath)) {
+        int32_t ret = TraceRmdir(old->dirPath);
+        if (ret != 0) {
+            TRACE_LOGW("remove dir %s failed, ret=%d.", old->dirPath, ret);
+        } else {
+            TRACE_LOGI("remove dir %s successs.", old->dirPath);
+        }
+    }
+    (void)TraceLockRelease(&mgr->lock);
+    TraceFree(old);
+}
+
+TraStatus OpenFile(const char* path, int32_t* fd)
+{
+    int32_t opened = TraceOpen(path, TRACE_FILE_FLAGS, TRACE_FILE_MODE);
+    if (opened < 0) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("open file failed, file=%s, strerr=%s.", path, err.text);
+        return TRACE_FAILURE;
+    }
+    *fd = opened;
+    return TRACE_SUCCESS;
+}
+
+bool CheckFileArgs(const void* info, const TraceDirInfo* dir, const int32_t* fd)
+{
+    if (info == nullptr) {
+        TRACE_LOG_NULL_PTR("info");
+        return false;
+    }
+    if (dir == nullptr) {
+        TRACE_LOG_NULL_PTR("dir");
+        return false;
+    }
+    if (fd == nullptr) {
+        TRACE_LOG_NULL_PTR("fd");
+        return false;
+    }
+    return true;
+}
+
+// The device chooses event names and times; neither may lead the file out of its directory.
+bool IsPlainFileNamePart(const char* part)
+{
+    return part != nullptr && std::strchr(part, '/') == nullptr && std::strcmp(part, ".") != 0 &&
+           std::strcmp(part, "..") != 0 && std::strlen(part) <= static_cast<size_t>(kEventFileNameMax);
+}
+
+}  // namespace
+
+TraStatus TraceRecorderMkdir(const char* path)
+{
+    return TraceMkdir(path, TRACE_DIR_MODE, TraceAttrGetUid(), TraceAttrGetGid());
+}
+
+TraStatus TraceRecorderInit(void)
+{
+    auto* mgr = static_cast<TraceRecorderMgr*>(TraceMalloc(sizeof(TraceRecorderMgr)));
+    if (mgr == nullptr) {
+        TRACE_LOGE("init recorder mgr failed.");
+        return TRACE_FAILURE;
+    }
+    TraStatus ret = InitRootPath(mgr);
+    if (ret == TRACE_SUCCESS) {
+        ret = TraceLockInit(&mgr->lock);
+    }
+    if (ret != TRACE_SUCCESS) {
+        TraceFree(mgr);
+        TRACE_LOGE("init file root path failed, ret=%d.", ret);
+        return TRACE_FAILURE;
+    }
+    mgr->currIndex = 0;
+    g_recorderMgr = mgr;
+    return TRACE_SUCCESS;
+}
+
+void TraceRecorderExit(void)
+{
+    TraceRecorderMgr* mgr = g_recorderMgr;
+    if (mgr == nullptr) {
+        return;
+    }
+    g_recorderMgr = nullptr;
+    for (TraceDirInfo*& dir : mgr->dirList) {
+        TraceFree(dir);
+        dir = nullptr;
+    }
+    (void)TraceLockDestroy(&mgr->lock);
+    TraceFree(mgr);
+}
+
+const char* TraceRecorderGetRoot(void)
+{
+    return g_recorderMgr != nullptr ? g_recorderMgr->rootPath : nullptr;
+}
+
+TraceDirInfo* TraceRecorderGetDir(const char* timeStr, uint32_t timeStrLen, int32_t pid, const char* tracerName)
+{
+    TraceRecorderMgr* mgr = g_recorderMgr;
+    if (mgr == nullptr) {
+        TRACE_LOGE("recorder has not been inited.");
+        return nullptr;
+    }
+    if (timeStr == nullptr || tracerName == nullptr || timeStrLen == 0) {
+        TRACE_LOG_NULL_PTR(timeStr == nullptr || timeStrLen == 0 ? "timeStr" : "tracerName");
+        return nullptr;
+    }
+    if (TraceRecorderMkdir(mgr->rootPath) != TRACE_SUCCESS) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("mkdir %s failed, strerr=%s.", mgr->rootPath, err.text);
+        return nullptr;
+    }
+    auto* dir = static_cast<TraceDirInfo*>(TraceMalloc(sizeof(TraceDirInfo)));
+    auto* copy = static_cast<TraceDirInfo*>(TraceMalloc(sizeof(TraceDirInfo)));
+    if (dir == nullptr || copy == nullptr) {
+        TRACE_LOGE("create dir failed.");
+        TraceFree(dir);
+        TraceFree(copy);
+        return nullptr;
+    }
+    if (MakeEventDir(dir, mgr->rootPath, timeStr, pid, tracerName) != TRACE_SUCCESS) {
+        TraceFree(dir);
+        TraceFree(copy);
+        return nullptr;
+    }
+    *copy = *dir;
+    EnterInRing(mgr, dir);
+    return copy;
+}
+
+TraStatus TraceRecorderGetFd(const TraceRecorderInfo* info, const TraceDirInfo* dir, int32_t* fd)
+{
+    if (!CheckFileArgs(info, dir, fd)) {
+        return TRACE_FAILURE;
+    }
+    char path[TRACE_FILE_PATH_LEN] = {};
+    int ret = snprintf_s(path, sizeof(path), sizeof(path) - 1, "%s/%s_tracer_%s%s", dir->dirPath, info->tracerName,
+                         info->objName, info->suffix);
+    if (ret < 0) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("snprintf_s file path failed, ret=%d, strerr=%s.", ret, err.text);
+        return TRACE_FAILURE;
+    }
+    return OpenFile(path, fd);
+}
+
+TraStatus TraceRecorderGetEventFd(const TraceFileInfo* info, const TraceDirInfo* dir, int32_t* fd)
+{
+    if (!CheckFileArgs(info, dir, fd)) {
+        return TRACE_FAILURE;
+    }
+    if (!IsPlainFileNamePart(info->eventName) || !IsPlainFileNamePart(info->eventTime)) {
+        TRACE_LOGE("invalid event file name, event=%s, time=%s.", info->eventName != nullptr ? info->eventName : "",
+                   info->eventTime != nullptr ? info->eventTime : "");
+        return TRACE_FAILURE;
+    }
+    char path[TRACE_FILE_PATH_LEN] = {};
+    int ret = snprintf_s(path, sizeof(path), sizeof(path) - 1, "%s/%s_%d_%s%s", dir->dirPath, info->eventName,
+                         info->devPid, info->eventTime, ".txt");
+    if (ret < 0) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("snprintf_s file path failed, ret=%d, strerr=%s.", ret, err.text);
+        return TRACE_FAILURE;
+    }
+    if (OpenFile(path, fd) != TRACE_SUCCESS) {
+        return TRACE_FAILURE;
+    }
+    TRACE_LOGI("open file %s.", path);
+    return TRACE_SUCCESS;
+}
+
+TraStatus TraceRecorderWrite(int32_t fd, const char* msg, uint32_t len)
+{
+    if (msg == nullptr) {
+        return TRACE_FAILURE;
+    }
+    ssize_t written = write(fd, msg, len);
+    return written >= 0 && static_cast<uint32_t>(written) == len ? TRACE_SUCCESS : TRACE_FAILURE;
+}

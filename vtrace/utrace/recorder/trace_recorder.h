@@ -1,0 +1,52 @@
+#ifndef VTRACE_UTRACE_RECORDER_TRACE_RECORDER_H
+#define VTRACE_UTRACE_RECORDER_TRACE_RECORDER_H
+
+// Where the trace library's files go: a root fixed at load, below it "vtrace", one directory per
+// process and one per save or device event. The last ten event directories handed out are kept in
+// a ring; older ones are removed from disk. The Safe form serves signal handlers.
+
+#include "utrace/trace_types.h"
+
+#define TRACE_RECORDER_DIR_NUM 10
+#define TRACE_ROOT_PATH_LEN 256U
+#define TRACE_DIR_PATH_LEN 320U
+#define TRACE_FILE_PATH_LEN 384U
+
+typedef struct {
+    char dirPath[TRACE_DIR_PATH_LEN];
+} TraceDirInfo;
+
+// A tracer file: "<tracerName>_tracer_<objName><suffix>".
+typedef struct {
+    const char* tracerName;
+    const char* objName;
+    const char* suffix;
+} TraceRecorderInfo;
+
+// A device event file: "<eventName>_<devPid>_<eventTime>.txt".
+typedef struct {
+    const char* eventName;
+    const char* eventTime;
+    int32_t devPid;
+} TraceFileInfo;
+
+extern "C" {
+TRACE_EXPORT TraStatus TraceRecorderInit(void);
+TRACE_EXPORT void TraceRecorderExit(void);
+TRACE_EXPORT const char* TraceRecorderGetRoot(void);
+
+// Makes the directory chain for one save or event and enters it in the ring. The result is the
+// caller's own copy (free it with TraceFree), so it stays valid after the ring has moved on.
+TRACE_EXPORT TraceDirInfo* TraceRecorderGetDir(const char* timeStr, uint32_t timeStrLen, int32_t pid,
+                                               const char* tracerName);
+TRACE_EXPORT TraStatus TraceRecorderGetFd(const TraceRecorderInfo* info, const TraceDirInfo* dir, int32_t* fd);
+TRACE_EXPORT TraStatus TraceRecorderGetEventFd(const TraceFileInfo* info, const TraceDirInfo* dir, int32_t* fd);
+
+// Signal-safe: makes the chain and opens the tracer file with stack buffers only; no ring, no log.
+TRACE_EXPORT TraStatus TraceRecorderSafeGetFd(const char* timeStr, uint32_t timeStrLen, const TraceRecorderInfo* info,
+                                              int32_t* fd);
+// One write call: 0 only when all `len` bytes were written. Signal-safe.
+TRACE_EXPORT TraStatus TraceRecorderWrite(int32_t fd, const char* msg, uint32_t len);
+}
+
+#endif
