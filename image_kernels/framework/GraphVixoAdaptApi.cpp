@@ -9,6 +9,27 @@
 #include "qvl_vixo_mpi/sqe.h"
 #include "qvl_vixo_mpi/vixo_runtime.h"
 
+// The refusals shared by both launch forms, written where they are used so each record names
+// its launch function.
+#define VIXO_REFUSE_LAUNCH_IF_NEEDED(taskSqe, sqeCount, stream)                                                    \
+    do {                                                                                                         \
+        if ((taskSqe) == nullptr) {                                                                              \
+            VIXO_REPORT_INNER_ERR("taskSqe is nullptr.");                                                        \
+            return VIXO_FAILED;                                                                                  \
+        }                                                                                                        \
+        if ((stream) == nullptr) {                                                                               \
+            VIXO_REPORT_INNER_ERR("stream is nullptr.");                                                         \
+            FreeSqeReadOnlyMem(taskSqe);                                                                         \
+            return VIXO_FAILED;                                                                                  \
+        }                                                                                                        \
+        if ((sqeCount) > VIXO_MAX_SQE_NUM) {                                                                     \
+            VIXO_REPORT_INVALID_VALUE("sqeCount", std::to_string(sqeCount),                                      \
+                                      "sqeCount is %u, greater than max count %u.", (sqeCount), VIXO_MAX_SQE_NUM); \
+            FreeSqeReadOnlyMem(taskSqe);                                                                         \
+            return VIXO_FAILED;                                                                                  \
+        }                                                                                                        \
+    } while (0)
+
 namespace Vixo {
 namespace {
 
@@ -31,27 +52,6 @@ void FreeReadOnlyMemFrom(void* sqeBase, uint32_t first)
         std::memcpy(word, &value, sizeof(value));
         VIXO_LOGD("free read only memory, sqe index:%u", s);
     }
-}
-
-// The refusals shared by both launch forms; true when the launch may go on.
-bool LaunchAllowed(void* taskSqe, uint32_t sqeCount, void* stream)
-{
-    if (taskSqe == nullptr) {
-        VIXO_REPORT_INNER_ERR("taskSqe is nullptr.");
-        return false;
-    }
-    if (stream == nullptr) {
-        VIXO_REPORT_INNER_ERR("stream is nullptr.");
-        FreeSqeReadOnlyMem(taskSqe);
-        return false;
-    }
-    if (sqeCount > VIXO_MAX_SQE_NUM) {
-        VIXO_REPORT_INVALID_VALUE("sqeCount", std::to_string(sqeCount), "sqeCount is %u, greater than max count %u.",
-                                  sqeCount, VIXO_MAX_SQE_NUM);
-        FreeSqeReadOnlyMem(taskSqe);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -133,9 +133,7 @@ uint32_t CalcOpWorkspaceMemSize(kort::VixoContext* context, size_t& size)
 uint32_t TarvoBatchTaskLaunch(void* taskSqe, uint32_t sqeCount, void* stream)
 {
     try {
-        if (!LaunchAllowed(taskSqe, sqeCount, stream)) {
-            return VIXO_FAILED;
-        }
+        VIXO_REFUSE_LAUNCH_IF_NEEDED(taskSqe, sqeCount, stream);
         const Vixo::Sqe* sqes = static_cast<const Vixo::Sqe*>(taskSqe);
         for (uint32_t i = 0; i < sqeCount; ++i) {
             uint32_t ret = Vixo::Runtime::LaunchTarvo(sqes[i], stream, false);
@@ -156,9 +154,7 @@ uint32_t TarvoBatchTaskLaunch(void* taskSqe, uint32_t sqeCount, void* stream)
 uint32_t TarvoMultipleTaskLaunch(void* taskSqe, uint32_t sqeCount, void* stream)
 {
     try {
-        if (!LaunchAllowed(taskSqe, sqeCount, stream)) {
-            return VIXO_FAILED;
-        }
+        VIXO_REFUSE_LAUNCH_IF_NEEDED(taskSqe, sqeCount, stream);
         const Vixo::Sqe* sqes = static_cast<const Vixo::Sqe*>(taskSqe);
         std::vector<Vixo::Sqe> all(sqes, sqes + sqeCount);
         uint32_t ret = Vixo::Runtime::LaunchTarvo(all, stream, false);

@@ -1,0 +1,41 @@
+#ifndef VIXO_EXAMPLES_HOST_OPTIONS_H
+#define VIXO_EXAMPLES_HOST_OPTIONS_H
+
+// Command line of the example host.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "node_builder.h"
+
+namespace vixo_example {
+
+struct AttrOption {
+    std::string kind;  // int, float, bool, str, ints, pairs, none
+    std::string value;
+};
+
+struct HostOptions {
+    std::string plugin;
+    std::string opType;
+    std::vector<vixo_test::TensorSpec> inputs;
+    std::vector<vixo_test::TensorSpec> outputs;
+    std::vector<AttrOption> attrs;
+    bool stream = true;
+    unsigned runs = 1;
+    bool testKernels = false;
+    uint64_t testWorkspace = 0;
+    uint32_t testTasks = 1;
+    bool debug = false;
+};
+
+// False with a message for a malformed command line.
+bool ParseOptions(int argc, char** argv, HostOptions* options, std::string* error);
+std::string Usage(const char* program);
+// The node the options describe; false with a message for a malformed attribute.
+bool BuildNode(const HostOptions& options, std::unique_ptr<vixo_test::Node>* node, std::string* error);
+
+}  // namespace vixo_example
+
+#endif
