@@ -49,7 +49,10 @@ uint32_t ImcProcessor::CreateTlvListForOpKernel(OperatorExecutor& exec, uint32_t
     mpi_standin::Call call{};
     call.kind = mpi_standin::CallKind::Build;
     call.executor = exec.Name();
-    call.settings = exec.GetSettings();
+    const bool recording = s.recording.load(std::memory_order_relaxed);
+    if (recording) {
+        call.settings = exec.GetSettings();
+    }
     call.argsLimit = argsLimit;
     call.split = split;
     const std::string argsText = ArgumentText(exec);
@@ -73,7 +76,9 @@ uint32_t ImcProcessor::CreateTlvListForOpKernel(OperatorExecutor& exec, uint32_t
                 out.readOnlyMem = mpi_standin::NewReadOnlyMem(s);
             }
             std::memcpy(reinterpret_cast<uint8_t*>(sqe) + sizeof(Vixo::Sqe) * i, &out, sizeof(out));
-            call.sqes.push_back(out);
+            if (recording) {
+                call.sqes.push_back(out);
+            }
         }
     }
     uint32_t result = call.result;

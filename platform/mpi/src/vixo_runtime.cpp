@@ -15,7 +15,9 @@ uint32_t Launch(const Vixo::Sqe* sqes, size_t count, void* stream, bool sync, mp
     call.kind = kind;
     call.stream = stream;
     call.sync = sync;
-    call.sqes.assign(sqes, sqes + count);
+    if (s.recording.load(std::memory_order_relaxed)) {
+        call.sqes.assign(sqes, sqes + count);
+    }
     auto failing = s.failingLaunches.find(s.launchCalls++);
     call.result = failing == s.failingLaunches.end() ? 0U : failing->second;
     for (size_t i = 0; i < count; ++i) {

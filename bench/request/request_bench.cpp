@@ -1,0 +1,93 @@
+// One workspace request and one task request end to end through the runtime driver and the real
+// plug-in, with a trivial test kernel that builds one descriptor through the media library. Each
+// thread runs its own node, as runtime threads do. Debug records are off and the stand-ins keep no
+// records, as in production.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "graph_standin/error_manager_control.h"
+#include "mpi_standin/mpi_control.h"
+#include "runtime_driver.h"
+#include "test_kernels.h"
+#include "velmarlog/log.h"
+#include "velmarlog/log_control.h"
+
+namespace {
+
+const vixo_test::RuntimeDriver& Driver()
+{
+    static vixo_test::RuntimeDriver driver;
+    static std::once_flag once;
+    std::call_once(once, []() {
+        std::string error;
+        if (!driver.Load(vixo_test::RuntimeDriver::DefaultPluginPath(), &error)) {
+            std::fprintf(stderr, "%s (set VIXO_TEST_LIB_DIR to the folder of libvixo_rtkernel.so)\n", error.c_str());
+            std::exit(1);
+        }
+        vixo_test::RegisterTestKernels();
+        vixo_test::KernelScript script;
+        script.observe = false;
+        script.workspaceSize = 4096;
+        vixo_test::SetKernelScript(script);
+        velmarlog::SetEnabledLevel(DLOG_WARN);
+        mpi_standin::SetRecording(false);
+        error_manager_standin::SetRecording(false);
+    });
+    return driver;
+}
+
+std::unique_ptr<vixo_test::Node> ReadyNode(const vixo_test::RuntimeDriver& driver)
+{
+    auto node = vixo_test::NodeBuilder(vixo_test::kScriptedOp).Input({{1, 224, 224, 3}}).Output({{1, 224, 224, 3}}).Build();
+    if (driver.CreateWorkspaceOutputs(*node) != 0 || driver.CreateTaskOutputs(*node) != 0 ||
+        driver.CalcWorkspace(*node) != 0) {
+        return nullptr;
+    }
+    driver.MakeWorkspaceBlocks(*node);
+    return node;
+}
+
+void BM_TaskRequest(benchmark::State& state)
+{
+    const auto& driver = Driver();
+    auto node = ReadyNode(driver);
+    if (node == nullptr) {
+        state.SkipWithError("node setup failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (driver.GenerateTask(*node) != 0) {
+            state.SkipWithError("task request failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_WorkspaceRequest(benchmark::State& state)
+{
+    const auto& driver = Driver();
+    auto node = ReadyNode(driver);
+    if (node == nullptr) {
+        state.SkipWithError("node setup failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (driver.CalcWorkspace(*node) != 0) {
+            state.SkipWithError("workspace request failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_TaskRequest)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+BENCHMARK(BM_WorkspaceRequest)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
