@@ -228,6 +228,31 @@ TEST_F(TraceRbLogTest, BusySlotRefusesAndWarnsOncePerRound)
     EXPECT_EQ(CountMessages(DLOG_WARN, "buffer is busy"), 3);
 }
 
+TEST_F(TraceRbLogTest, RecordsSharingACycleKeepTheirWriteOrder)
+{
+    // A coarse counter gives consecutive writes one value; after wrapping, slot order is not
+    // write order.
+    RbPtr rb = Create(4, 0);
+    for (const char* text : {"a", "b", "c", "d", "e", "f"}) {
+        Write(rb.get(), text);
+    }
+    for (uint32_t slot = 0; slot < 4; ++slot) {
+        TraceRbLogGetMsgByIndex(rb.get(), slot)->head.cycle = 5;
+    }
+    const std::vector<std::string> expected = {"c", "d", "e", "f"};
+    RbPtr copy = Copy(rb.get());
+    EXPECT_EQ(ReadTexts(copy.get()), expected);
+    TraceRbLogPrepareForRead(rb.get());
+    uint64_t cursor = 0;
+    char* rec = nullptr;
+    uint32_t len = 0;
+    std::vector<std::string> safe;
+    while (TraceRbLogReadOriRbMsgSafe(rb.get(), &rec, &len, &cursor) == TRACE_SUCCESS) {
+        safe.emplace_back(rec + sizeof(RbMsgHead), len - sizeof(RbMsgHead));
+    }
+    EXPECT_EQ(safe, expected);
+}
+
 TEST_F(TraceRbLogTest, CopyReadsFromTheStartWhateverTheSignalPathDid)
 {
     RbPtr rb = Create(4, 0);

@@ -6,12 +6,27 @@
 #include "utrace/ringbuffer/trace_rb_slot.h"
 #include "utrace/util/trace_log.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
-// Stable records first, oldest first; records that changed during the copy last.
-int RbLogMsgCmp(const void* a, const void* b)
+// In a copy the slot metadata area is free: it holds each slot's write index, then the sort order.
+static_assert(sizeof(RbSlotMeta) >= sizeof(uint64_t) + sizeof(uint32_t), "room for index and order");
+
+uint64_t* CopyIndexOf(const RbLog* copy)
+{
+    return reinterpret_cast<uint64_t*>(RbLogMetaOf(copy, 0));
+}
+
+uint32_t* CopyOrderOf(const RbLog* copy)
+{
+    return reinterpret_cast<uint32_t*>(CopyIndexOf(copy) + copy->head.bufSize);
+}
+
+// Stable records first, oldest first (by cycle, then by write order); records that changed
+// during the copy last.
+int RbLogMsgCmp(const void* a, uint64_t indexA, const void* b, uint64_t indexB)
 {
     const RbMsgHead ha = RbLogHeadOf(a);
     const RbMsgHead hb = RbLogHeadOf(b);
@@ -21,12 +36,44 @@ int RbLogMsgCmp(const void* a, const void* b)
     if (ha.cycle != hb.cycle) {
         return ha.cycle < hb.cycle ? -1 : 1;
     }
+    if (indexA != indexB) {
+        return indexA < indexB ? -1 : 1;
+    }
     return 0;
 }
 
-void TraceRbLogSort(RbLog* rb)
+// Sorts slot numbers, then moves the records into that order in place, one permutation cycle at a
+// time with the scratch record as the spare.
+void TraceRbLogSort(RbLog* copy)
 {
-    std::qsort(RbLogRecords(rb), rb->head.bufSize, rb->head.msgSize, RbLogMsgCmp);
+    const uint32_t count = copy->head.bufSize;
+    const size_t size = copy->head.msgSize;
+    const uint64_t* index = CopyIndexOf(copy);
+    uint32_t* order = CopyOrderOf(copy);
+    for (uint32_t i = 0; i < count; ++i) {
+        order[i] = i;
+    }
+    std::sort(order, order + count, [copy, index](uint32_t a, uint32_t b) {
+        return RbLogMsgCmp(TraceRbLogGetMsgByIndex(copy, a), index[a], TraceRbLogGetMsgByIndex(copy, b), index[b]) < 0;
+    });
+    RbLogMsg* spare = RbLogScratch(copy);
+    for (uint32_t start = 0; start < count; ++start) {
+        if (order[start] == start) {
+            continue;
+        }
+        std::memcpy(spare, TraceRbLogGetMsgByIndex(copy, start), size);
+        uint32_t pos = start;
+        while (true) {
+            const uint32_t from = order[pos];
+            order[pos] = pos;
+            if (from == start) {
+                std::memcpy(TraceRbLogGetMsgByIndex(copy, pos), spare, size);
+                break;
+            }
+            std::memcpy(TraceRbLogGetMsgByIndex(copy, pos), TraceRbLogGetMsgByIndex(copy, from), size);
+            pos = from;
+        }
+    }
 }
 
 void TraceRbLogCopyCtrl(RbLog* copy, const RbLog* rb)
@@ -39,7 +86,7 @@ void TraceRbLogCopyCtrl(RbLog* copy, const RbLog* rb)
     dst.monotonicTime = src.monotonicTime;
     // A copy is always read from its first record, whatever the signal path did to the live ring.
     dst.readIdx = 0;
-    dst.readSlot = -1;
+    dst.readOrder = -1;
     dst.bufSize = src.bufSize;
     dst.mask = src.mask;
     dst.msgSize = src.msgSize;
@@ -51,9 +98,10 @@ void TraceRbLogCopyMsg(RbLog* copy, const RbLog* rb)
 {
     for (uint32_t slot = 0; slot < rb->head.bufSize; ++slot) {
         RbLogMsg* dst = TraceRbLogGetMsgByIndex(copy, slot);
-        uint64_t seq = 0;
-        const bool stable = RbLogLoadStable(rb, slot, dst, rb->head.msgSize, &seq);
+        RbSlotRead read;
+        const bool stable = RbLogLoadStable(rb, slot, dst, rb->head.msgSize, &read);
         *RbBusyByte(dst) = stable ? 0U : 1U;
+        CopyIndexOf(copy)[slot] = read.index;
     }
 }
 

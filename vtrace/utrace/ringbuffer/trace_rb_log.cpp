@@ -102,7 +102,7 @@ RbLog* TraceRbLogCreate(const char* name, const TraceAttr* attr)
         return nullptr;
     }
     rb->head.readIdx = 0;
-    rb->head.readSlot = -1;
+    rb->head.readOrder = -1;
     rb->head.writeIdx = 0;
     rb->head.bufSize = bufSize;
     rb->head.msgSize = msgSize;
@@ -156,14 +156,15 @@ TraStatus TraceRbLogWriteRbMsg(RbLog* rb, const char* buffer, uint32_t bufSize)
         }
         return TRACE_FAILURE;
     }
-    uint64_t* seq = RbLogSeqOf(rb, slot);
-    const uint64_t stable = __atomic_load_n(seq, __ATOMIC_RELAXED);
+    RbSlotMeta* meta = RbLogMetaOf(rb, slot);
+    const uint64_t stable = __atomic_load_n(&meta->seq, __ATOMIC_RELAXED);
     // Release stores below publish this odd sequence to any reader that sees their bytes.
-    __atomic_store_n(seq, stable + 1U, __ATOMIC_RELAXED);
+    __atomic_store_n(&meta->seq, stable + 1U, __ATOMIC_RELAXED);
     RbSharedStore(RbTxtOf(msg), buffer, len);
     RbMsgHead head = {now - rb->head.monotonicTime, len, 1U, {0, 0, 0}};
     RbSharedStore(msg, &head, offsetof(RbMsgHead, busy));
-    __atomic_store_n(seq, stable + 2U, __ATOMIC_RELEASE);
+    __atomic_store_n(&meta->index, index, __ATOMIC_RELEASE);
+    __atomic_store_n(&meta->seq, stable + 2U, __ATOMIC_RELEASE);
     __atomic_store_n(busy, 0U, __ATOMIC_RELEASE);
     return TRACE_SUCCESS;
 }

@@ -8,10 +8,11 @@
 // Each slot has a sequence number beside the record (odd while a writer fills it). Readers that
 // run concurrently with writers (the copy of a normal save, the signal path) accept a record only
 // when its sequence was even and unchanged across the read, so a record rewritten during the read
-// is never taken, even when both writes carry the same counter value.
+// is never taken, even when both writes carry the same counter value. Beside the sequence the slot
+// keeps the record's write index, which orders records whose counter values are equal.
 //
 // Layout of the one allocation: control block, description entry, bufSize records of msgSize
-// bytes, then the slot sequences and one scratch record for the signal path.
+// bytes, then the slot metadata and one scratch record for the signal path.
 
 #include "utrace/trace_types.h"
 #include "utrace/util/trace_list.h"
@@ -33,7 +34,7 @@ typedef struct {
     uint32_t msgSize;
     uint32_t msgTxtSize;
     uint32_t errCount;  // atomic
-    int32_t readSlot;   // signal path: slot of the last raw record read, -1 before the first
+    int64_t readOrder;  // signal path: write index of the last raw record read, -1 before the first
 } RbLogCtrl;
 
 typedef struct {

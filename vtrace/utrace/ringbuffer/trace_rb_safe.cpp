@@ -1,5 +1,5 @@
 // Reading the live ring inside a signal handler: no lock, no allocation, no log record. Each read
-// scans all slots for the oldest stable record above a cursor and copies it into the ring's
+// scans all slots for the oldest stable record after a cursor and copies it into the ring's
 // scratch record, so a writer that reuses the slot cannot change what the caller writes out.
 #include "utils/trace_time.h"
 #include "utrace/ringbuffer/trace_rb_log.h"
@@ -7,58 +7,56 @@
 
 namespace {
 
-// Position of a record in read order: by cycle, then by slot for equal cycles.
+// Position of a record in read order: by cycle, then by write index for equal cycles.
 struct RbCursor {
     uint64_t cycle;
-    int64_t slot;  // -1: before every slot of `cycle`
+    int64_t order;  // -1: before every record of `cycle`
 };
 
-bool Above(uint64_t cycle, uint32_t slot, const RbCursor& cursor)
+bool After(uint64_t cycle, uint64_t index, const RbCursor& cursor)
 {
-    return cycle > cursor.cycle || (cycle == cursor.cycle && static_cast<int64_t>(slot) > cursor.slot);
+    return cycle > cursor.cycle || (cycle == cursor.cycle && static_cast<int64_t>(index) > cursor.order);
 }
 
-bool Usable(const RbMsgHead& head)
+bool Before(uint64_t cycle, uint64_t index, const RbCursor& other)
 {
-    return head.busy == 0 && head.txtSize != 0;
+    return cycle < other.cycle || (cycle == other.cycle && static_cast<int64_t>(index) < other.order);
 }
 
-// The oldest usable record above `cursor`, as it stood when scanned; false when there is none.
-bool TraceRbLogGetOldestMsg(const RbLog* rb, const RbCursor& cursor, uint32_t* slotOut, uint64_t* seqOut)
+// The oldest usable record after `cursor`, as it stood when scanned; false when there is none.
+bool TraceRbLogGetOldestMsg(const RbLog* rb, const RbCursor& cursor, uint32_t* slotOut, RbSlotRead* readOut)
 {
     bool found = false;
     RbCursor best = {0, 0};
-    uint64_t bestSeq = 0;
     for (uint32_t slot = 0; slot < rb->head.bufSize; ++slot) {
         RbMsgHead head;
-        uint64_t seq = 0;
-        if (!RbLogLoadStable(rb, slot, &head, sizeof(head), &seq) || !Usable(head) ||
-            !Above(head.cycle, slot, cursor)) {
+        RbSlotRead read;
+        if (!RbLogLoadStable(rb, slot, &head, sizeof(head), &read) || head.busy != 0 || head.txtSize == 0 ||
+            !After(head.cycle, read.index, cursor)) {
             continue;
         }
-        if (!found || head.cycle < best.cycle) {
-            best = {head.cycle, slot};
-            bestSeq = seq;
+        if (!found || Before(head.cycle, read.index, best)) {
+            best = {head.cycle, static_cast<int64_t>(read.index)};
+            *slotOut = slot;
+            *readOut = read;
             found = true;
         }
     }
-    *slotOut = static_cast<uint32_t>(best.slot);
-    *seqOut = bestSeq;
     return found;
 }
 
-// Copies the oldest record above `cursor` into the scratch record. When its slot changed between
+// Copies the oldest record after `cursor` into the scratch record. When its slot changed between
 // the scan and the copy the scan is repeated, at most once per slot, so that writers that keep
 // rewriting cannot hold the reader.
-bool TakeOldest(RbLog* rb, const RbCursor& cursor, uint32_t* slot, uint64_t* seq)
+bool TakeOldest(RbLog* rb, const RbCursor& cursor, uint32_t* slot, RbSlotRead* read)
 {
     RbLogMsg* scratch = RbLogScratch(rb);
     for (uint32_t attempt = 0; attempt <= rb->head.bufSize; ++attempt) {
-        uint64_t scanned = 0;
+        RbSlotRead scanned;
         if (!TraceRbLogGetOldestMsg(rb, cursor, slot, &scanned)) {
             return false;
         }
-        if (RbLogLoadStable(rb, *slot, scratch, rb->head.msgSize, seq) && *seq == scanned) {
+        if (RbLogLoadStable(rb, *slot, scratch, rb->head.msgSize, read) && read->seq == scanned.seq) {
             return true;
         }
     }
@@ -74,14 +72,19 @@ void Consume(RbLog* rb, uint32_t slot, uint64_t seqRead)
     if (!__atomic_compare_exchange_n(busy, &idle, 1U, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
         return;
     }
-    uint64_t* seq = RbLogSeqOf(rb, slot);
-    if (__atomic_load_n(seq, __ATOMIC_RELAXED) == seqRead) {
-        __atomic_store_n(seq, seqRead + 1U, __ATOMIC_RELAXED);
+    RbSlotMeta* meta = RbLogMetaOf(rb, slot);
+    if (__atomic_load_n(&meta->seq, __ATOMIC_RELAXED) == seqRead) {
+        __atomic_store_n(&meta->seq, seqRead + 1U, __ATOMIC_RELAXED);
         const uint32_t empty = 0;
         RbSharedStore(reinterpret_cast<uint8_t*>(msg) + offsetof(RbMsgHead, txtSize), &empty, sizeof(empty));
-        __atomic_store_n(seq, seqRead + 2U, __ATOMIC_RELEASE);
+        __atomic_store_n(&meta->seq, seqRead + 2U, __ATOMIC_RELEASE);
     }
     __atomic_store_n(busy, 0U, __ATOMIC_RELEASE);
+}
+
+uint32_t ShownLen(const RbLog* rb, const RbMsgHead& head)
+{
+    return head.txtSize < rb->head.msgTxtSize ? head.txtSize : rb->head.msgTxtSize;
 }
 
 }  // namespace
@@ -89,7 +92,7 @@ void Consume(RbLog* rb, uint32_t slot, uint64_t seqRead)
 void TraceRbLogPrepareForRead(RbLog* rb)
 {
     rb->head.readIdx = 0;
-    rb->head.readSlot = -1;
+    rb->head.readOrder = -1;
 }
 
 TraStatus TraceRbLogReadRbMsgSafe(RbLog* rb, char* timeStr, uint32_t timeStrSize, char** buffer)
@@ -98,8 +101,8 @@ TraStatus TraceRbLogReadRbMsgSafe(RbLog* rb, char* timeStr, uint32_t timeStrSize
         return TRACE_RING_BUFFER_EMPTY;
     }
     uint32_t slot = 0;
-    uint64_t seq = 0;
-    if (!TakeOldest(rb, RbCursor{0, -1}, &slot, &seq)) {
+    RbSlotRead read;
+    if (!TakeOldest(rb, RbCursor{0, -1}, &slot, &read)) {
         return TRACE_RING_BUFFER_EMPTY;
     }
     RbLogMsg* scratch = RbLogScratch(rb);
@@ -110,7 +113,7 @@ TraStatus TraceRbLogReadRbMsgSafe(RbLog* rb, char* timeStr, uint32_t timeStrSize
     }
     char* txt = RbTxtOf(scratch);
     txt[head.txtSize < rb->head.msgTxtSize ? head.txtSize : rb->head.msgTxtSize - 1U] = '\0';
-    Consume(rb, slot, seq);
+    Consume(rb, slot, read.seq);
     rb->head.readIdx++;
     *buffer = txt;
     return TRACE_SUCCESS;
@@ -121,22 +124,21 @@ TraStatus TraceRbLogReadOriRbMsgSafe(RbLog* rb, char** buffer, uint32_t* bufLen,
     if (rb->head.readIdx >= rb->head.bufSize) {
         return TRACE_RING_BUFFER_EMPTY;
     }
-    // The caller keeps the cycle part of the cursor; the slot part, which orders records that share a
-    // cycle, lives in the ring and is reset by the preparation.
-    const RbCursor cursor = {*cycle, rb->head.readSlot};
+    // The caller keeps the cycle part of the cursor; the part that orders records sharing a cycle
+    // lives in the ring and is reset by the preparation.
+    const RbCursor cursor = {*cycle, rb->head.readOrder};
     uint32_t slot = 0;
-    uint64_t seq = 0;
-    if (!TakeOldest(rb, cursor, &slot, &seq)) {
+    RbSlotRead read;
+    if (!TakeOldest(rb, cursor, &slot, &read)) {
         return TRACE_RING_BUFFER_EMPTY;
     }
     RbLogMsg* scratch = RbLogScratch(rb);
     const RbMsgHead head = RbLogHeadOf(scratch);
     *RbBusyByte(scratch) = 0;
     *buffer = reinterpret_cast<char*>(scratch);
-    *bufLen = static_cast<uint32_t>(sizeof(RbMsgHead)) +
-              (head.txtSize < rb->head.msgTxtSize ? head.txtSize : rb->head.msgTxtSize);
+    *bufLen = static_cast<uint32_t>(sizeof(RbMsgHead)) + ShownLen(rb, head);
     *cycle = head.cycle;
-    rb->head.readSlot = static_cast<int32_t>(slot);
+    rb->head.readOrder = static_cast<int64_t>(read.index);
     rb->head.readIdx++;
     return TRACE_SUCCESS;
 }

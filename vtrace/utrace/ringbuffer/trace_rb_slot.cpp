@@ -6,7 +6,7 @@ namespace {
 
 constexpr size_t kWord = sizeof(uint64_t);
 
-size_t SeqOffset(uint32_t bufSize, uint32_t msgSize)
+size_t MetaOffset(uint32_t bufSize, uint32_t msgSize)
 {
     size_t end = sizeof(RbLog) + static_cast<size_t>(bufSize) * msgSize;
     return (end + kWord - 1) / kWord * kWord;
@@ -23,7 +23,7 @@ static_assert(sizeof(RbLog) % sizeof(uint64_t) == 0, "records start 8-byte align
 
 size_t RbLogAllocSize(uint32_t bufSize, uint32_t msgSize)
 {
-    return SeqOffset(bufSize, msgSize) + static_cast<size_t>(bufSize) * kWord + msgSize;
+    return MetaOffset(bufSize, msgSize) + static_cast<size_t>(bufSize) * sizeof(RbSlotMeta) + msgSize;
 }
 
 uint8_t* RbLogRecords(const RbLog* rb)
@@ -31,15 +31,15 @@ uint8_t* RbLogRecords(const RbLog* rb)
     return reinterpret_cast<uint8_t*>(const_cast<RbLog*>(rb)) + sizeof(RbLog);
 }
 
-uint64_t* RbLogSeqOf(const RbLog* rb, uint32_t slot)
+RbSlotMeta* RbLogMetaOf(const RbLog* rb, uint32_t slot)
 {
     uint8_t* base = reinterpret_cast<uint8_t*>(const_cast<RbLog*>(rb));
-    return reinterpret_cast<uint64_t*>(base + SeqOffset(rb->head.bufSize, rb->head.msgSize)) + slot;
+    return reinterpret_cast<RbSlotMeta*>(base + MetaOffset(rb->head.bufSize, rb->head.msgSize)) + slot;
 }
 
 RbLogMsg* RbLogScratch(const RbLog* rb)
 {
-    return reinterpret_cast<RbLogMsg*>(RbLogSeqOf(rb, rb->head.bufSize));
+    return reinterpret_cast<RbLogMsg*>(RbLogMetaOf(rb, rb->head.bufSize));
 }
 
 void RbSharedStore(void* sharedDst, const void* src, size_t len)
@@ -75,14 +75,15 @@ void RbSharedLoad(void* dst, const void* sharedSrc, size_t len)
     }
 }
 
-bool RbLogLoadStable(const RbLog* rb, uint32_t slot, void* dst, size_t len, uint64_t* seq)
+bool RbLogLoadStable(const RbLog* rb, uint32_t slot, void* dst, size_t len, RbSlotRead* read)
 {
-    const uint64_t* seqPtr = RbLogSeqOf(rb, slot);
-    const uint64_t before = __atomic_load_n(seqPtr, __ATOMIC_ACQUIRE);
+    const RbSlotMeta* meta = RbLogMetaOf(rb, slot);
+    const uint64_t before = __atomic_load_n(&meta->seq, __ATOMIC_ACQUIRE);
     // Acquire loads: one that sees a byte of a newer write also sees that write's odd sequence below.
     RbSharedLoad(dst, TraceRbLogGetMsgByIndex(rb, slot), len);
-    const uint64_t after = __atomic_load_n(seqPtr, __ATOMIC_RELAXED);
-    *seq = before;
+    read->index = __atomic_load_n(&meta->index, __ATOMIC_ACQUIRE);
+    const uint64_t after = __atomic_load_n(&meta->seq, __ATOMIC_RELAXED);
+    read->seq = before;
     return before == after && before % 2 == 0;
 }
 
