@@ -285,7 +285,6 @@ std::unique_ptr<Node> NodeBuilder::Build() const
     }
     n.SetWorkspaceBlocks({});
     n.stream_ = hasStream_ ? stream_ : nullptr;
-    n.hasStream_ = hasStream_;
     n.streamChain_ = kort::Chain{n.stream_, nullptr};
 
     for (auto& chain : n.tensorChains_) {

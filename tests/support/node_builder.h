@@ -82,7 +82,6 @@ private:
     std::vector<std::unique_ptr<kort::memory::MultiStreamMemBlock>> blocks_;
     void* stream_ = nullptr;
     kort::Chain streamChain_{};
-    bool hasStream_ = true;
     kort::Chain taskOutput_{};
     kort::Chain workspaceOutput_{};
     std::vector<kort::Chain*> taskSlots_;

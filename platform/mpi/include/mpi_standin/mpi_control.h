@@ -33,7 +33,7 @@ struct Call {
     void* stream;                                               // Launch*
     bool sync;                                                  // Launch*
     uint64_t mem;                                               // FreeReadOnlyMem: the pointer given
-    uint32_t result;
+    uint32_t result;                                            // Check: 1 passed, 0 refused
 };
 
 std::vector<Call> Calls();
