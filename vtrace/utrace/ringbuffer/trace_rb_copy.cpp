@@ -11,61 +11,46 @@
 
 namespace {
 
-// In a copy the slot metadata area is free: it holds each slot's write index, then the sort order.
-static_assert(sizeof(RbSlotMeta) >= sizeof(uint64_t) + sizeof(uint32_t), "room for index and order");
+// In a copy the slot metadata area is free: it holds one sort key per slot. Records that changed
+// during the copy sort last, the others by cycle, then by write order; the low bits carry the slot.
+typedef struct {
+    uint64_t cycle;
+    uint64_t orderSlot;
+} RbSortKey;
 
-uint64_t* CopyIndexOf(const RbLog* copy)
+constexpr uint32_t kSlotBits = 10;
+constexpr uint64_t kSlotMask = (1ULL << kSlotBits) - 1U;
+static_assert(RB_LOG_MAX_MSG_NUM <= (1U << kSlotBits), "a slot number fits in the key");
+static_assert(sizeof(RbSortKey) == sizeof(RbSlotMeta), "one key per slot's metadata");
+
+RbSortKey* SortKeysOf(const RbLog* copy)
 {
-    return reinterpret_cast<uint64_t*>(RbLogMetaOf(copy, 0));
+    return reinterpret_cast<RbSortKey*>(RbLogMetaOf(copy, 0));
 }
 
-uint32_t* CopyOrderOf(const RbLog* copy)
+bool RbLogMsgCmp(const RbSortKey& a, const RbSortKey& b)
 {
-    return reinterpret_cast<uint32_t*>(CopyIndexOf(copy) + copy->head.bufSize);
+    return a.cycle != b.cycle ? a.cycle < b.cycle : a.orderSlot < b.orderSlot;
 }
 
-// Stable records first, oldest first (by cycle, then by write order); records that changed
-// during the copy last.
-int RbLogMsgCmp(const void* a, uint64_t indexA, const void* b, uint64_t indexB)
-{
-    const RbMsgHead ha = RbLogHeadOf(a);
-    const RbMsgHead hb = RbLogHeadOf(b);
-    if (ha.busy != hb.busy) {
-        return ha.busy == 0 ? -1 : 1;
-    }
-    if (ha.cycle != hb.cycle) {
-        return ha.cycle < hb.cycle ? -1 : 1;
-    }
-    if (indexA != indexB) {
-        return indexA < indexB ? -1 : 1;
-    }
-    return 0;
-}
-
-// Sorts slot numbers, then moves the records into that order in place, one permutation cycle at a
-// time with the scratch record as the spare.
+// Sorts the keys, then moves the records into key order in place, one permutation cycle at a time
+// with the scratch record as the spare.
 void TraceRbLogSort(RbLog* copy)
 {
     const uint32_t count = copy->head.bufSize;
     const size_t size = copy->head.msgSize;
-    const uint64_t* index = CopyIndexOf(copy);
-    uint32_t* order = CopyOrderOf(copy);
-    for (uint32_t i = 0; i < count; ++i) {
-        order[i] = i;
-    }
-    std::sort(order, order + count, [copy, index](uint32_t a, uint32_t b) {
-        return RbLogMsgCmp(TraceRbLogGetMsgByIndex(copy, a), index[a], TraceRbLogGetMsgByIndex(copy, b), index[b]) < 0;
-    });
+    RbSortKey* keys = SortKeysOf(copy);
+    std::sort(keys, keys + count, RbLogMsgCmp);
     RbLogMsg* spare = RbLogScratch(copy);
     for (uint32_t start = 0; start < count; ++start) {
-        if (order[start] == start) {
+        if ((keys[start].orderSlot & kSlotMask) == start) {
             continue;
         }
         std::memcpy(spare, TraceRbLogGetMsgByIndex(copy, start), size);
         uint32_t pos = start;
         while (true) {
-            const uint32_t from = order[pos];
-            order[pos] = pos;
+            const auto from = static_cast<uint32_t>(keys[pos].orderSlot & kSlotMask);
+            keys[pos].orderSlot = (keys[pos].orderSlot & ~kSlotMask) | pos;
             if (from == start) {
                 std::memcpy(TraceRbLogGetMsgByIndex(copy, pos), spare, size);
                 break;
@@ -101,7 +86,7 @@ void TraceRbLogCopyMsg(RbLog* copy, const RbLog* rb)
         RbSlotRead read;
         const bool stable = RbLogLoadStable(rb, slot, dst, rb->head.msgSize, &read);
         *RbBusyByte(dst) = stable ? 0U : 1U;
-        CopyIndexOf(copy)[slot] = read.index;
+        SortKeysOf(copy)[slot] = {stable ? RbLogHeadOf(dst).cycle : UINT64_MAX, (read.index << kSlotBits) | slot};
     }
 }
 
