@@ -63,6 +63,21 @@ std::vector<std::string> ReadRaw(RbLog* copy)
     return records;
 }
 
+// Every record of the live ring through the signal path's raw read, after its preparation.
+std::vector<std::string> ReadRawSafe(RbLog* rb)
+{
+    TraceRbLogPrepareForRead(rb);
+    std::vector<std::string> records;
+    uint64_t cursor = 0;
+    char* rec = nullptr;
+    uint32_t len = 0;
+    while (TraceRbLogReadOriRbMsgSafe(rb, &rec, &len, &cursor) == TRACE_SUCCESS) {
+        EXPECT_EQ(reinterpret_cast<RbMsgHead*>(rec)->busy, 0U);
+        records.emplace_back(rec + sizeof(RbMsgHead), len - sizeof(RbMsgHead));
+    }
+    return records;
+}
+
 class TraceRbLogTest : public ::testing::Test {
 protected:
     void SetUp() override { velmarlog::ClearRecords(); }
@@ -242,15 +257,7 @@ TEST_F(TraceRbLogTest, RecordsSharingACycleKeepTheirWriteOrder)
     const std::vector<std::string> expected = {"c", "d", "e", "f"};
     RbPtr copy = Copy(rb.get());
     EXPECT_EQ(ReadTexts(copy.get()), expected);
-    TraceRbLogPrepareForRead(rb.get());
-    uint64_t cursor = 0;
-    char* rec = nullptr;
-    uint32_t len = 0;
-    std::vector<std::string> safe;
-    while (TraceRbLogReadOriRbMsgSafe(rb.get(), &rec, &len, &cursor) == TRACE_SUCCESS) {
-        safe.emplace_back(rec + sizeof(RbMsgHead), len - sizeof(RbMsgHead));
-    }
-    EXPECT_EQ(safe, expected);
+    EXPECT_EQ(ReadRawSafe(rb.get()), expected);
 }
 
 TEST_F(TraceRbLogTest, CopyReadsFromTheStartWhateverTheSignalPathDid)
@@ -258,12 +265,7 @@ TEST_F(TraceRbLogTest, CopyReadsFromTheStartWhateverTheSignalPathDid)
     RbPtr rb = Create(4, 0);
     Write(rb.get(), "a");
     Write(rb.get(), "b");
-    TraceRbLogPrepareForRead(rb.get());
-    uint64_t cursor = 0;
-    char* rec = nullptr;
-    uint32_t len = 0;
-    ASSERT_EQ(TraceRbLogReadOriRbMsgSafe(rb.get(), &rec, &len, &cursor), TRACE_SUCCESS);
-    ASSERT_EQ(TraceRbLogReadOriRbMsgSafe(rb.get(), &rec, &len, &cursor), TRACE_SUCCESS);
+    ASSERT_EQ(ReadRawSafe(rb.get()).size(), 2U);
     EXPECT_EQ(rb->head.readIdx, 2U);
     RbPtr copy = Copy(rb.get());
     EXPECT_EQ(ReadTexts(copy.get()), (std::vector<std::string>{"a", "b"}));
@@ -319,20 +321,10 @@ protected:
 TEST_F(TraceRbLogSafeTest, RawReadReturnsEveryRecordAlsoThoseSharingACycle)
 {
     RbPtr rb = WithCycles({{"c", 7}, {"a", 5}, {"b", 5}, {"z", 0}});
-    TraceRbLogPrepareForRead(rb.get());
-    uint64_t cursor = 0;
-    char* rec = nullptr;
-    uint32_t len = 0;
-    std::vector<std::string> read;
-    while (TraceRbLogReadOriRbMsgSafe(rb.get(), &rec, &len, &cursor) == TRACE_SUCCESS) {
-        EXPECT_EQ(reinterpret_cast<RbMsgHead*>(rec)->busy, 0U);
-        read.emplace_back(rec + sizeof(RbMsgHead), len - sizeof(RbMsgHead));
-    }
-    EXPECT_EQ(read, (std::vector<std::string>{"z", "a", "b", "c"}));
+    const std::vector<std::string> expected = {"z", "a", "b", "c"};
+    EXPECT_EQ(ReadRawSafe(rb.get()), expected);
     // Not consumed: a second pass reads them again.
-    TraceRbLogPrepareForRead(rb.get());
-    cursor = 0;
-    EXPECT_EQ(TraceRbLogReadOriRbMsgSafe(rb.get(), &rec, &len, &cursor), TRACE_SUCCESS);
+    EXPECT_EQ(ReadRawSafe(rb.get()), expected);
 }
 
 TEST_F(TraceRbLogSafeTest, TextReadConsumesACopyOldestFirst)
