@@ -52,7 +52,16 @@ void BM_Submit(benchmark::State& state)
         g_sharedRing = nullptr;
     }
 }
-BENCHMARK(BM_Submit)->ArgName("ring_per_thread")->Arg(0)->Arg(1)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->Threads(16)->UseRealTime();
+BENCHMARK(BM_Submit)
+    ->ArgName("ring_per_thread")
+    ->Arg(0)
+    ->Arg(1)
+    ->Threads(1)
+    ->Threads(2)
+    ->Threads(4)
+    ->Threads(8)
+    ->Threads(16)
+    ->UseRealTime();
 
 // The same record layout (16-byte head, 112 text bytes, 1024 records) behind one std::mutex.
 class MutexRing {
@@ -147,7 +156,8 @@ void BM_TimeString(benchmark::State& state)
     char buf[TRACE_TIME_STR_LEN];
     uint64_t ns = GetRealTime();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(safe ? TimestampToStrSafe(ns, buf, sizeof(buf)) : TimestampToStr(ns, buf, sizeof(buf)));
+        benchmark::DoNotOptimize(safe ? TimestampToStrSafe(ns, buf, sizeof(buf))
+                                      : TimestampToStr(ns, buf, sizeof(buf)));
         ns += 1000;
     }
 }

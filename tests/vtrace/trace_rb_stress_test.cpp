@@ -32,7 +32,8 @@ std::string MakeRecord(int writer, int number)
 {
     char head[32];
     std::snprintf(head, sizeof(head), "w%d n%06d ", writer, number);
-    std::string text = head + std::string(static_cast<size_t>((number * 7 + writer * 13) % 88), static_cast<char>('a' + writer));
+    const auto filler = static_cast<size_t>((number * 7 + writer * 13) % 88);
+    std::string text = head + std::string(filler, static_cast<char>('a' + writer));
     char tail[16];
     std::snprintf(tail, sizeof(tail), " c%08x", Checksum(text.data(), text.size()));
     return text + tail;
@@ -117,9 +118,10 @@ TEST(TraceRbLogStress, ConcurrentWritersCopiesAndSignalReaderNeverSeeTornRecords
     for (std::thread& t : threads) {
         t.join();
     }
-    EXPECT_EQ(torn.load(), 0);
-    EXPECT_GT(checked.load(), 0);
-    EXPECT_EQ(accepted.load() + static_cast<long>(rb->head.errCount), static_cast<long>(kWriters) * kWritesPerWriter);
+    EXPECT_EQ(torn.load(std::memory_order_relaxed), 0);
+    EXPECT_GT(checked.load(std::memory_order_relaxed), 0);
+    EXPECT_EQ(accepted.load(std::memory_order_relaxed) + static_cast<long>(rb->head.errCount),
+              static_cast<long>(kWriters) * kWritesPerWriter);
     EXPECT_EQ(rb->head.writeIdx, static_cast<uint64_t>(kWriters) * kWritesPerWriter);
 
     // At rest, a copy holds whole records, and each writer's records come out in the order written.
