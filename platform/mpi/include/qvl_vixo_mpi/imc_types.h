@@ -30,6 +30,21 @@ static_assert(sizeof(zu_imc_pic_info) == 32, "picture record is 32 bytes");
 static_assert(offsetof(zu_imc_pic_info, picture_buffer_size) == 8, "buffer size follows the address");
 static_assert(offsetof(zu_imc_pic_info, picture_format) == 28, "format is the last field");
 
+// The general picture record (same layout as the image unit's): tools lay out its strides and size.
+struct zu_pic_info {
+    void* picture_address;
+    uint32_t picture_buffer_size;
+    uint32_t picture_width;
+    uint32_t picture_height;
+    uint32_t picture_width_stride;
+    uint32_t picture_height_stride;
+    zu_pixel_format picture_format;
+};
+static_assert(sizeof(zu_pic_info) == 32, "picture record is 32 bytes");
+static_assert(offsetof(zu_pic_info, picture_buffer_size) == 8, "buffer size follows the address");
+static_assert(offsetof(zu_pic_info, picture_width_stride) == 20, "strides follow width and height");
+static_assert(offsetof(zu_pic_info, picture_format) == 28, "format is the last field");
+
 struct zu_imc_region {
     uint32_t left_offset;
     uint32_t top_offset;
