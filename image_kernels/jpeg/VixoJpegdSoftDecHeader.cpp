@@ -23,6 +23,14 @@ constexpr size_t kExifMinLen = 14;
 constexpr size_t kIfdEntryLen = 12;
 constexpr uint32_t kOrientationLimit = 9;
 
+// libjpeg's own output routine writes warnings to stderr; the decoder's records go to the log.
+void JpegdSoftDecOutputMessage(j_common_ptr cinfo)
+{
+    char message[JMSG_LENGTH_MAX] = {0};
+    (*cinfo->err->format_message)(cinfo, message);
+    JPEGD_LOGW("libjpeg message: %s", message);
+}
+
 }  // namespace
 
 void JpegdSoftDecErrorExit(j_common_ptr cinfo)
@@ -45,6 +53,7 @@ int VixoJpegdSoftDec::CreateJpegDecompress()
 {
     cinfo_.err = jpeg_std_error(&jerr_);
     jerr_.error_exit = JpegdSoftDecErrorExit;
+    jerr_.output_message = JpegdSoftDecOutputMessage;
     try {
         // The macro passes the version and structure size of the headers built against.
         jpeg_create_decompress(&cinfo_);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include "OutputLayout.h"
 #include "jpegd_test_support.h"
 #include "velmarlog/log_control.h"
 
@@ -71,16 +72,6 @@ VixoJpegdSoftDec DecodeRecord(const Bytes& jpeg, const JpegSpec& spec, uint32_t 
     return dec;
 }
 
-// The YUV output expected of one case: what rows the layout has and where each chroma pair comes
-// from (source chroma row r * rowStep, column k * colStep, clamped to the plane).
-struct ChromaRule {
-    size_t rows;
-    size_t pairs;
-    size_t pitchFactor;
-    size_t rowStep;
-    size_t colStep;
-};
-
 struct YuvCase {
     Sampling sampling;
     uint32_t format;
@@ -93,23 +84,6 @@ struct YuvCase {
     bool progressive;
     int restartRows;
 };
-
-ChromaRule RuleFor(const YuvCase& c, size_t pw, size_t ph)
-{
-    const bool to420 = c.format == 1 || c.format == 2;
-    switch (c.sampling) {
-        case Sampling::k420:
-            return {ph / 2, pw / 2, 1, 1, 1};
-        case Sampling::k422:
-            return to420 ? ChromaRule{ph / 2, pw / 2, 1, 2, 1} : ChromaRule{ph + c.padRow, pw / 2, 1, 1, 1};
-        case Sampling::k440:
-            return to420 ? ChromaRule{ph / 2, pw / 2 + c.padCol, 1, 1, 2} : ChromaRule{ph / 2, pw + c.padCol, 2, 1, 1};
-        case Sampling::k444:
-            return to420 ? ChromaRule{ph / 2 + c.padRow, pw / 2 + c.padCol, 1, 2, 2} : ChromaRule{ph, pw, 2, 1, 1};
-        default:
-            return {0, 0, 1, 1, 1};
-    }
-}
 
 class JpegdDecode : public ::testing::Test {
 protected:
@@ -162,11 +136,10 @@ TEST_F(JpegdDecode, YuvLayoutsMatchTurboJpegPlanes)
         // Strides wider and taller than needed, so pitches and plane offsets are exercised.
         const size_t stride = pw + c.padCol + 3;
         const size_t heightStride = ph + c.padRow + 1;
-        const ChromaRule rule = RuleFor(c, pw, ph);
+        const jpegmaker::ChromaRule rule = jpegmaker::ChromaRuleFor(Code(c.sampling), c.format, pw, ph, c.padCol, c.padRow);
         const size_t chromaPitch = rule.pitchFactor * stride;
         const bool vu = c.format == 2 || c.format == 4 || c.format == 6 || c.format == 8;
-        Bytes expected(stride * heightStride + (rule.rows > 0 ? (rule.rows - 1) * chromaPitch + 2 * rule.pairs : 0),
-                       kUntouched);
+        Bytes expected(jpegmaker::OutputExtent(rule, Code(c.sampling), c.format, stride, heightStride), kUntouched);
         for (size_t r = 0; r < ph + c.padRow; ++r) {
             for (size_t x = 0; x < pw + c.padCol; ++x) {
                 expected[r * stride + x] = planes[std::min(r, ph - 1) * pw + std::min(x, pw - 1)];

@@ -122,6 +122,12 @@ TEST_F(JpegdHeader, UnreadableStreamsFailWithTheLibraryMessage)
     }
     // A stream cut inside the entropy-coded data still has a complete header.
     EXPECT_EQ(Parse(Bytes(good.begin(), good.end() - good.size() / 4)).result, 0);
+    // Library warnings during the read go to the log, not to stderr, and do not fail the parse.
+    JpegSpec revision;
+    revision.jfifMajor = 2;
+    velmarlog::ClearRecords();
+    EXPECT_EQ(Parse(MakeJpeg(revision)).result, 0);
+    EXPECT_TRUE(Logged(DLOG_WARN, "libjpeg message: Warning: unknown JFIF revision number 2.01"));
 }
 
 TEST_F(JpegdHeader, LibraryErrorsOutsideTheReadAreContained)
