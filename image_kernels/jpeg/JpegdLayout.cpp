@@ -178,8 +178,12 @@ int CheckDecodeLayout(const VixoJpegdSoftDec& dec, bool toRgb, int tjSubsamp)
                    static_cast<unsigned long long>(layout.chromaRowBytes));
         return -1;
     }
-    const uint64_t extent =
-        s * hs + layout.fillBytes + ChromaExtent(layout.chromaRows, layout.chromaRowBytes, layout.chromaPitch);
+    // The Y plane first: every later term is bounded by it, so the sum cannot wrap.
+    const uint64_t yPlane = s * hs;
+    const uint64_t extent = yPlane > kMax32 ? yPlane
+                                            : yPlane + layout.fillBytes +
+                                                  ChromaExtent(layout.chromaRows, layout.chromaRowBytes,
+                                                               layout.chromaPitch);
     if (extent > kMax32) {
         JPEGD_LOGE("Output picture of %llu bytes exceeds a 32-bit buffer size.", static_cast<unsigned long long>(extent));
         return -1;
@@ -210,8 +214,14 @@ ChromaPlane RotationChromaPlane(uint32_t format, uint64_t width, uint64_t height
 uint64_t RotationPictureExtent(uint32_t format, uint64_t width, uint64_t height, uint64_t widthStride,
                                uint64_t heightStride)
 {
+    // Callers compare against 32-bit sizes; a Y plane beyond them answers for the whole, so the sum
+    // below (chroma rows at most heightStride, pitch at most 2 widthStride) cannot wrap.
+    const uint64_t yPlane = widthStride * heightStride;
+    if (yPlane > kMax32) {
+        return yPlane;
+    }
     const ChromaPlane chroma = RotationChromaPlane(format, width, height, widthStride);
-    return widthStride * heightStride + ChromaExtent(chroma.rows, chroma.rowBytes, chroma.pitch);
+    return yPlane + ChromaExtent(chroma.rows, chroma.rowBytes, chroma.pitch);
 }
 
 int CheckRotateLayout(const VixoJpegdSoftDec& dec)

@@ -326,6 +326,12 @@ TEST_F(JpegdDecode, RefusesRecordsThatDoNotFitTheStream)
          }, "Output strides"},
         {"output beyond 32 bits", &jpeg420, &spec420, 1, [](VixoJpegdSoftDec& d) { d.outWidthStride_ = 0x40000000; },
          "exceeds a 32-bit buffer size"},
+        {"plane size that wraps in 64 bits", &jpegGrey, &specGrey, 1,
+         [](VixoJpegdSoftDec& d) {
+             d.outWidthStride_ = 4294967295U;
+             d.outHeightStride_ = 2863311532U;
+         },
+         "exceeds a 32-bit buffer size"},
         {"rgb stride below the width", &jpeg420, &spec420, 12, [](VixoJpegdSoftDec& d) { d.outWidthStride_ = 32; },
          "smaller than the width"},
         {"no output buffer", &jpeg420, &spec420, 1, [](VixoJpegdSoftDec& d) { d.outData_ = nullptr; },

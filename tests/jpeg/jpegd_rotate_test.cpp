@@ -344,6 +344,17 @@ TEST_F(JpegdRotate, RefusesWhatDoesNotFit)
     }
 }
 
+TEST_F(JpegdRotate, RefusesStridesWhoseSizeWrapsIn64Bits)
+{
+    // (2^32 - 1)^2 bytes of Y plus three chroma rows 2^32 - 1 apart wrap to a few bytes.
+    Rotation rot(Random(1, 6, 6, 5), 3);
+    rot.dec.srcWidthStride_ = 0xFFFFFFFFU;
+    rot.dec.srcHeightStride_ = 0xFFFFFFFFU;
+    EXPECT_EQ(rot.dec.JpegdSoftRotateProcess(), -1);
+    EXPECT_TRUE(Logged(DLOG_ERROR, "Rotate source"));
+    EXPECT_EQ(rot.out, Bytes(rot.out.size(), kUntouched));
+}
+
 TEST_F(JpegdRotate, MirrorOnlyCopyNeedsRoomForTheWholeSource)
 {
     Rotation rot(Random(7, 6, 4, 3), 2);
