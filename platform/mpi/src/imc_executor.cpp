@@ -54,6 +54,12 @@ bool OperatorExecutor::ScriptedCheck(const std::string& check) const
     call.executor = Name();
     call.name = check;
     call.result = answer ? 1U : 0U;
+    if (s.recording.load(std::memory_order_relaxed)) {
+        call.settings = settings_;
+        call.src = src_;
+        call.dst = dst_;
+        call.checker = checker_;
+    }
     mpi_standin::KeepCall(s, std::move(call));
     return answer;
 }

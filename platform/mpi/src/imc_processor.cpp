@@ -52,6 +52,9 @@ uint32_t ImcProcessor::CreateTlvListForOpKernel(OperatorExecutor& exec, uint32_t
     const bool recording = s.recording.load(std::memory_order_relaxed);
     if (recording) {
         call.settings = exec.GetSettings();
+        call.src = exec.GetSrcPic();
+        call.dst = exec.GetDstPic();
+        call.checker = &exec.GetChecker();
     }
     call.argsLimit = argsLimit;
     call.split = split;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "qvl_vixo_mpi/imc_types.h"
 #include "qvl_vixo_mpi/sqe.h"
 
 namespace mpi_standin {
@@ -26,7 +27,10 @@ struct Call {
     CallKind kind;
     std::string executor;                                       // Check, Build
     std::string name;                                           // Check: the check
-    std::vector<std::pair<std::string, std::string>> settings;  // Build: the executor's settings
+    std::vector<std::pair<std::string, std::string>> settings;  // Check, Build: the executor's settings so far
+    zu_imc_pic_info src;                                        // Check, Build: the executor's pictures
+    zu_imc_pic_info dst;
+    const void* checker;                                        // Check, Build: the executor's checker
     std::vector<Vixo::Sqe> sqes;                                // Build: written; Launch*: given
     uint32_t argsLimit;                                         // Build
     bool split;                                                 // Build
