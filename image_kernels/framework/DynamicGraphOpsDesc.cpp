@@ -1,6 +1,6 @@
 #include "framework/DynamicGraphOpsDesc.h"
 
-#include "framework/VixoLog.h"
+#include "framework/DynamicGraphOpsDescLog.h"
 #include "framework/VixoSqeInfo.h"
 
 namespace Vixo {
@@ -22,6 +22,30 @@ std::string DynamicGraphOpsDesc::GetType()
         return std::string();
     }
     return std::string(info->GetNodeType());
+}
+
+const kort::StorageShape* DynamicGraphOpsDesc::OpTensorShape(bool isInput, uint32_t idx) const
+{
+    // Slots 0 to inputs-1 hold the op inputs, the op outputs follow them.
+    const kort::ComputeNodeInfo* info = context_->GetComputeNodeInfo();
+    if (info == nullptr) {
+        return nullptr;
+    }
+    uint64_t slot = idx;
+    if (isInput) {
+        if (idx >= info->GetInputsNum()) {
+            return nullptr;
+        }
+    } else {
+        if (idx >= info->GetOutputsNum()) {
+            return nullptr;
+        }
+        slot += info->GetInputsNum();
+    }
+    if (slot >= context_->GetInputNum()) {
+        return nullptr;
+    }
+    return context_->GetInputPointer<kort::StorageShape>(static_cast<size_t>(slot));
 }
 
 kort::VixoContext* DynamicGraphOpsDesc::GetDesc()

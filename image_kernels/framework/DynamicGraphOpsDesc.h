@@ -2,15 +2,22 @@
 #define VIXO_FRAMEWORK_DYNAMIC_GRAPH_OPS_DESC_H
 
 // The descriptor of the run-time path: the host runtime's context of the node and the request's
-// device addresses (op inputs, op outputs, then workspace blocks).
+// device addresses (op inputs, op outputs, then workspace blocks). Pictures, attributes, ranks and
+// batches are read from the context afresh on every call.
 
 #include <vector>
 
 #include "framework/VixoOpsDesc.h"
+#include "ko/graph_types.h"
 
 namespace Vixo {
 
-class DynamicGraphOpsDesc : public VixoOpsDesc {
+// Layout argument meaning "none given": the tensor's own storage format word is used.
+constexpr ko::Format PIC_FORMAT_OF_TENSOR = static_cast<ko::Format>(50);
+// Capacity of a caller's array of batch pictures or crop-resize regions.
+constexpr uint32_t MAX_BATCH_PIC_NUM = 256;
+
+class VIXO_EXPORT DynamicGraphOpsDesc : public VixoOpsDesc {
 public:
     DynamicGraphOpsDesc(kort::VixoContext* context, const std::vector<void*>& ioAddrs);
     explicit DynamicGraphOpsDesc(kort::VixoContext* context);
@@ -19,13 +26,44 @@ public:
     std::string GetType() override;
     uint32_t GetSrcPicInfo(zu_imc_pic_info& pic) override;
     uint32_t GetDstPicInfo(zu_imc_pic_info& pic) override;
+    uint32_t GetOpPicShapeInfoByAttr(zu_imc_pic_info& pic, bool isInput, uint32_t picIdx, uint32_t attrIdx) override;
+    uint32_t GetOpPicInfoByAttr(zu_imc_pic_info& pic, bool isInput, uint32_t attrIdx) override;
     uint32_t GetBatchSrcPicInfo(zu_imc_pic_info* pics, uint32_t& num) override;
     uint32_t GetBatchDstPicInfo(zu_imc_crop_resize_paste_region* regions, uint32_t& num) override;
     kort::VixoContext* GetDesc() override;
     std::vector<void*> GetIOAddr() override;
     uint32_t GetWorkSpaceMem(void*& addr, uint32_t idx) override;
+    uint32_t GetIntAttr(int64_t& value, uint32_t attrIdx) override;
+    uint32_t GetFloatAttr(float& value, uint32_t attrIdx) override;
+    uint32_t GetStringAttr(std::string& value, uint32_t attrIdx) override;
+    uint32_t GetBoolAttr(bool& value, uint32_t attrIdx) override;
+    uint32_t GetListListIntAttr(std::vector<std::vector<int64_t>>& value, uint32_t attrIdx) override;
+    uint32_t GetListIntAttr(std::vector<int64_t>& value, uint32_t attrIdx) override;
+    uint32_t GetInputShapeDimNum(uint32_t& dimNum, uint32_t inIdx) override;
+
+    // Picture of op input or output `picIdx`: shape fields, then the address.
+    uint32_t GetPicInfo(zu_imc_pic_info& pic, bool isInput, uint32_t picIdx, ko::Format format);
+    // Pixel format, width, height, strides and buffer size; `format` PIC_FORMAT_OF_TENSOR takes the
+    // tensor's own storage format word.
+    uint32_t GetPicShapeInfo(zu_imc_pic_info& pic, bool isInput, uint32_t picIdx, ko::Format format);
+    uint32_t GetPicAddrInfo(zu_imc_pic_info& pic, bool isInput, uint32_t picIdx);
+    // Pixel format, width, height and element strides from the format word, data type and shape.
+    uint32_t GetPicWidthHeight(zu_imc_pic_info& pic, const kort::StorageShape* shape, ko::Format format,
+                               ko::DataType dataType);
+    // NHWC for the string attribute "HWC", NCHW for "CHW".
+    uint32_t GetOpPicFormatByAttr(ko::Format& format, uint32_t attrIdx) const;
+    // Turns element strides into the byte stride and buffer size of the pixel format.
+    uint32_t ConfigureBufferSize(zu_imc_pic_info& pic);
 
 private:
+    // Storage shape of op input or output `idx` from its context slot; null when the node, the
+    // index or the slot does not hold one.
+    const kort::StorageShape* OpTensorShape(bool isInput, uint32_t idx) const;
+    // Stored value of attribute `attrIdx`, or null after the null-argument report.
+    const void* AttrPointer(uint32_t attrIdx) const;
+    // Batch size from the first storage dimension of op input `inIdx`.
+    uint32_t GetBatchNum(uint32_t inIdx, const char* shapeName, uint32_t& num) const;
+
     kort::VixoContext* context_;
     std::vector<void*> ioAddrs_;
 };

@@ -44,12 +44,13 @@ size_t ElementBytes(ko::DataType type)
 kort::Tensor MakeTensor(const TensorSpec& spec, size_t ioIdx)
 {
     kort::Tensor t{};
+    const std::vector<int64_t>& storage = spec.storageDims ? *spec.storageDims : spec.dims;
     SetShape(t.storageShape.MutableOriginShape(), spec.dims);
-    SetShape(t.storageShape.MutableStorageShape(), spec.dims);
-    t.dataType = spec.dataType;
-    t.storageFormat = spec.format;
-    size_t bytes = ElementBytes(spec.dataType);
-    for (int64_t d : spec.dims) {
+    SetShape(t.storageShape.MutableStorageShape(), storage);
+    t.dataType = spec.tensorDataType.value_or(spec.dataType);
+    t.storageFormat = spec.tensorFormat.value_or(spec.format);
+    size_t bytes = ElementBytes(t.dataType);
+    for (int64_t d : storage) {
         bytes *= d > 0 ? static_cast<size_t>(d) : 0;
     }
     void* addr = spec.address != nullptr ? spec.address : reinterpret_cast<void*>(kTensorAddrBase + 0x1000000ULL * ioIdx);
@@ -197,9 +198,8 @@ NodeBuilder& NodeBuilder::ListIntAttr(const std::vector<int64_t>& values)
     return *this;
 }
 
-NodeBuilder& NodeBuilder::ListListIntAttr(const std::vector<std::vector<int64_t>>& rows)
+std::vector<uint8_t> ListListIntRecord(const std::vector<std::vector<int64_t>>& rows)
 {
-    // Header, one offset per row, then each row as a list record.
     std::vector<uint8_t> bytes(kort::ContinuousVector::BytesFor(rows.size()), 0);
     auto* header = reinterpret_cast<kort::ContinuousVector*>(bytes.data());
     header->capacity = rows.size();
@@ -213,6 +213,16 @@ NodeBuilder& NodeBuilder::ListListIntAttr(const std::vector<std::vector<int64_t>
     if (!offsets.empty()) {
         std::memcpy(bytes.data() + sizeof(kort::ContinuousVector), offsets.data(), offsets.size() * 8);
     }
+    return bytes;
+}
+
+NodeBuilder& NodeBuilder::ListListIntAttr(const std::vector<std::vector<int64_t>>& rows)
+{
+    return RawAttr(ListListIntRecord(rows));
+}
+
+NodeBuilder& NodeBuilder::RawAttr(const std::vector<uint8_t>& bytes)
+{
     kort_standin::RuntimeAttrsWriter::Append(attrs_, bytes.data(), bytes.size());
     return *this;
 }

@@ -7,9 +7,17 @@
 //                         list, 2N+1 the stream (when the node has one); output 0 the task buffer
 //   workspace context inputs: 0..N-1 tensors; output 0 the workspace-size record
 // Tests may take any slot away afterwards.
+//
+// Besides the original interface, the builder offers:
+//   TensorSpec::storageDims      storage shape when it differs from the origin shape (dims)
+//   TensorSpec::tensorFormat     format / data type of the tensor value in its slot when they differ
+//   TensorSpec::tensorDataType   from the compute-node info's description (format / dataType)
+//   NodeBuilder::RawAttr         an attribute of arbitrary stored bytes (malformed records, odd bools)
+//   ListListIntRecord            the bytes ListListIntAttr stores, for editing before RawAttr
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,11 +26,14 @@
 namespace vixo_test {
 
 struct TensorSpec {
-    std::vector<int64_t> dims;
-    ko::Format format = ko::FORMAT_NHWC;
-    ko::DataType dataType = ko::DT_UINT8;
+    std::vector<int64_t> dims;  // origin shape, and storage shape unless storageDims is given
+    ko::Format format = ko::FORMAT_NHWC;      // compute-node info's description, and the tensor's
+    ko::DataType dataType = ko::DT_UINT8;     // unless tensorFormat / tensorDataType are given
     void* address = nullptr;  // null: the node picks a distinct fake device address
     kort::TensorAddrManager manager = nullptr;
+    std::optional<std::vector<int64_t>> storageDims = std::nullopt;
+    std::optional<ko::Format> tensorFormat = std::nullopt;
+    std::optional<ko::DataType> tensorDataType = std::nullopt;
 };
 
 class Node {
@@ -106,6 +117,8 @@ public:
     NodeBuilder& ListIntAttr(const std::vector<int64_t>& values);
     NodeBuilder& ListListIntAttr(const std::vector<std::vector<int64_t>>& rows);
     NodeBuilder& AbsentAttr();
+    // Stores `bytes` as they are (8-byte aligned copy).
+    NodeBuilder& RawAttr(const std::vector<uint8_t>& bytes);
     NodeBuilder& NoAttrs();
 
     NodeBuilder& Stream(void* stream);
@@ -129,6 +142,9 @@ private:
 
 // Bytes of the runtime's list attribute record: capacity, count, 40 reserved bytes, elements.
 std::vector<uint8_t> ListIntRecord(const std::vector<int64_t>& values);
+// Bytes of the list-of-lists record: header, one u64 offset per row (from the record's start), then
+// each row as a list record. Offsets of row i are at byte 56 + 8 * i.
+std::vector<uint8_t> ListListIntRecord(const std::vector<std::vector<int64_t>>& rows);
 
 }  // namespace vixo_test
 

@@ -1,0 +1,187 @@
+#include "framework/DynamicGraphOpsDesc.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "framework/DynamicGraphOpsDescLog.h"
+#include "framework/VixoSqeInfo.h"
+
+// Attributes by position in the op's definition, read in the runtime's stored forms, and the rank
+// of an input.
+
+namespace Vixo {
+namespace {
+
+// The runtime's list record: capacity (not read), count, 40 reserved bytes, then 8-byte items.
+struct ListRecord {
+    uint64_t capacity;
+    uint64_t count;
+    uint8_t reserved[40];
+};
+static_assert(sizeof(ListRecord) == 56, "list record header is 56 bytes");
+static_assert(offsetof(ListRecord, count) == 8, "count at byte 8");
+
+uint64_t ListCount(const void* record)
+{
+    uint64_t count = 0;
+    std::memcpy(&count, static_cast<const uint8_t*>(record) + offsetof(ListRecord, count), sizeof(count));
+    return count;
+}
+
+// Item `i` of a list record: an integer, or an inner list's offset from the record's start.
+template <typename T>
+T ListItem(const void* record, uint64_t i)
+{
+    T item{};
+    std::memcpy(&item, static_cast<const uint8_t*>(record) + sizeof(ListRecord) + i * sizeof(T), sizeof(T));
+    return item;
+}
+
+}  // namespace
+
+const void* DynamicGraphOpsDesc::AttrPointer(uint32_t attrIdx) const
+{
+    const kort::ComputeNodeInfo* info = context_->GetComputeNodeInfo();
+    const kort::RuntimeAttrs* attrs = info == nullptr ? nullptr : info->GetAttrs();
+    if (attrs == nullptr) {
+        VIXO_REPORT_NULL_ARG("runtimeAttrPtr");
+        return nullptr;
+    }
+    const void* value = attrs->GetPointerByIndex(attrIdx);
+    if (value == nullptr) {
+        VIXO_REPORT_NULL_ARG("attrPointer");
+    }
+    return value;
+}
+
+uint32_t DynamicGraphOpsDesc::GetIntAttr(int64_t& value, uint32_t attrIdx)
+{
+    const void* stored = AttrPointer(attrIdx);
+    if (stored == nullptr) {
+        return VIXO_FAILED;
+    }
+    std::memcpy(&value, stored, sizeof(value));
+    return 0;
+}
+
+uint32_t DynamicGraphOpsDesc::GetFloatAttr(float& value, uint32_t attrIdx)
+{
+    const void* stored = AttrPointer(attrIdx);
+    if (stored == nullptr) {
+        return VIXO_FAILED;
+    }
+    std::memcpy(&value, stored, sizeof(value));
+    return 0;
+}
+
+uint32_t DynamicGraphOpsDesc::GetStringAttr(std::string& value, uint32_t attrIdx)
+{
+    const void* stored = AttrPointer(attrIdx);
+    if (stored == nullptr) {
+        return VIXO_FAILED;
+    }
+    value.assign(static_cast<const char*>(stored));
+    return 0;
+}
+
+uint32_t DynamicGraphOpsDesc::GetBoolAttr(bool& value, uint32_t attrIdx)
+{
+    const void* stored = AttrPointer(attrIdx);
+    if (stored == nullptr) {
+        return VIXO_FAILED;
+    }
+    // Any non-zero byte is true; copying the byte itself could make a bool that is neither.
+    value = *static_cast<const uint8_t*>(stored) != 0;
+    return 0;
+}
+
+uint32_t DynamicGraphOpsDesc::GetListIntAttr(std::vector<int64_t>& value, uint32_t attrIdx)
+{
+    const void* stored = AttrPointer(attrIdx);
+    if (stored == nullptr) {
+        return VIXO_FAILED;
+    }
+    const uint64_t count = ListCount(stored);
+    if (count == 0) {
+        VIXO_REPORT_INVALID_VALUE("Size of attr Pointer", "0", "The size of %u ListInt attr is 0, please check.",
+                                  attrIdx);
+        return VIXO_FAILED;
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        value.push_back(ListItem<int64_t>(stored, i));
+    }
+    return 0;
+}
+
+uint32_t DynamicGraphOpsDesc::GetListListIntAttr(std::vector<std::vector<int64_t>>& value, uint32_t attrIdx)
+{
+    const void* stored = AttrPointer(attrIdx);
+    if (stored == nullptr) {
+        return VIXO_FAILED;
+    }
+    const uint64_t count = ListCount(stored);
+    if (count == 0) {
+        VIXO_REPORT_INVALID_VALUE("vectorVectorLen", "0",
+                                  "The %u ListListInt attr's size should not be 0, please Check.", attrIdx);
+        return VIXO_FAILED;
+    }
+    value.resize(static_cast<size_t>(count));
+    for (uint64_t i = 0; i < count; ++i) {
+        // An offset of 0 names no inner list: the outer record's own header sits there.
+        const uint64_t offset = ListItem<uint64_t>(stored, i);
+        if (offset == 0) {
+            VIXO_REPORT_NULL_ARG("vectorPointer");
+            return VIXO_FAILED;
+        }
+        const void* inner = static_cast<const uint8_t*>(stored) + offset;
+        const uint64_t innerCount = ListCount(inner);
+        if (innerCount != 2) {
+            VIXO_REPORT_INVALID_VALUE("vectorLen", std::to_string(innerCount),
+                                      "The %u attr, %zu vector size %zu should be equal to 2, please Check.", attrIdx,
+                                      static_cast<size_t>(i), static_cast<size_t>(innerCount));
+            return VIXO_FAILED;
+        }
+        value[static_cast<size_t>(i)].push_back(ListItem<int64_t>(inner, 0));
+        value[static_cast<size_t>(i)].push_back(ListItem<int64_t>(inner, 1));
+    }
+    return 0;
+}
+
+uint32_t DynamicGraphOpsDesc::GetInputShapeDimNum(uint32_t& dimNum, uint32_t inIdx)
+{
+    const kort::StorageShape* shape = OpTensorShape(true, inIdx);
+    if (shape == nullptr) {
+        VIXO_REPORT_NULL_ARG("shape");
+        return VIXO_FAILED;
+    }
+    dimNum = static_cast<uint32_t>(shape->GetStorageShape().GetDimNum());
+    if (dimNum == 3 || dimNum == 4) {
+        return 0;
+    }
+    VIXO_REPORT_INVALID_VALUE("dimNum", std::to_string(dimNum), "The %u input shape, dimNum: %u should be 3 or 4.\n",
+                              inIdx, dimNum);
+    return VIXO_FAILED;
+}
+
+uint32_t DynamicGraphOpsDesc::GetOpPicFormatByAttr(ko::Format& format, uint32_t attrIdx) const
+{
+    const void* stored = AttrPointer(attrIdx);
+    if (stored == nullptr) {
+        return VIXO_FAILED;
+    }
+    const std::string text(static_cast<const char*>(stored));
+    if (text == "HWC") {
+        format = ko::FORMAT_NHWC;
+        return 0;
+    }
+    if (text == "CHW") {
+        format = ko::FORMAT_NCHW;
+        return 0;
+    }
+    VIXO_REPORT_INVALID_VALUE("picFormat", text, "The %u attr of Op is %s, but should be HWC or CHW, please Check.",
+                              attrIdx, text.c_str());
+    return VIXO_FAILED;
+}
+
+}  // namespace Vixo

@@ -1,0 +1,40 @@
+#ifndef VIXO_TESTS_DESCRIPTOR_TENSOR_SPECS_H
+#define VIXO_TESTS_DESCRIPTOR_TENSOR_SPECS_H
+
+// Short forms for the tensors and addresses of the descriptor tests.
+
+#include <cstdint>
+#include <vector>
+
+#include "node_builder.h"
+
+namespace vixo_test {
+
+inline void* Addr(uintptr_t value)
+{
+    return reinterpret_cast<void*>(value);
+}
+
+// Format word from a primary format and a sub-format.
+inline ko::Format Word(uint32_t primary, uint32_t sub = 0)
+{
+    return static_cast<ko::Format>(primary | (sub << 8));
+}
+
+// A tensor whose storage shape is `storage` when given, else its origin shape `dims`.
+inline TensorSpec Tensor(std::vector<int64_t> dims, ko::Format format, ko::DataType type,
+                         std::vector<int64_t> storage = {})
+{
+    TensorSpec spec;
+    spec.dims = std::move(dims);
+    spec.format = format;
+    spec.dataType = type;
+    if (!storage.empty()) {
+        spec.storageDims = std::move(storage);
+    }
+    return spec;
+}
+
+}  // namespace vixo_test
+
+#endif
