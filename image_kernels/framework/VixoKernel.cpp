@@ -1,6 +1,32 @@
 #include "framework/VixoKernel.h"
 
+#include "framework/VixoKernelParamsChecker.h"
+#include "framework/VixoLog.h"
+
 namespace Vixo {
+namespace {
+
+// Limits the media library's executors apply in graph mode. The base part keeps the library's
+// default table, which answers everything not overridden here (the 16k limit, the format lists).
+class ImcCapacityGraph : public Imc::ImcCapacity {
+public:
+
+    const Imc::ImcResolutionLimit& GetResolutionLimit() const override { return GetResolutionLimit32k(); }
+    const Imc::ImcResolutionLimit& GetResolutionLimit32k() const override { return resolutionLimit32k_; }
+    const Imc::ImcResolutionLimit& GetResolutionLimit4k() const override { return resolutionLimit4k_; }
+    const Imc::ImcStrideLimit& GetStrideLimit() const override { return strideLimit_; }
+    // Buffer sizes come from the tensors and are not checked again in graph mode.
+    bool IsCheckPicBuffer() const override { return false; }
+
+private:
+    Imc::ImcResolutionLimit resolutionLimit32k_{4, 2, 32768, 32768};
+    Imc::ImcResolutionLimit resolutionLimit4k_{4, 2, 4096, 8192};
+    Imc::ImcStrideLimit strideLimit_{4, 2};
+};
+
+}  // namespace
+
+VixoKernel::VixoKernel() : checker_(GetVixoKernelParamChecker()), imcProcessor_(Imc::ImcProcessor::Instance()) {}
 
 VixoKernel::~VixoKernel() = default;
 
@@ -18,6 +44,82 @@ uint32_t VixoKernel::CalcWorkSpaceMemSize(const std::shared_ptr<VixoOpsDesc>&, s
 uint32_t VixoKernel::BuildCmdlistBySqeInfo(VixoSqeInfoInter&)
 {
     return 0;
+}
+
+const Imc::ImcParaChecker* VixoKernel::GetVixoKernelParamChecker() const
+{
+    static const ImcCapacityGraph capacity;
+    static const Imc::ImcParaChecker checker(capacity, 0);
+    return &checker;
+}
+
+bool VixoKernel::CheckSrcPicParams(const zu_imc_pic_info& pic) const
+{
+    return VixoKernelParamsChecker::GetChecker().CheckSrcPicParams(pic);
+}
+
+bool VixoKernel::CheckDstPicParams(const zu_imc_pic_info& pic) const
+{
+    return VixoKernelParamsChecker::GetChecker().CheckDstPicParams(pic);
+}
+
+bool VixoKernel::Check32kSrcPicParams(const zu_imc_pic_info& pic) const
+{
+    return VixoKernelParamsChecker::GetChecker().Check32kSrcPicParams(pic);
+}
+
+bool VixoKernel::Check32kDstPicParams(const zu_imc_pic_info& pic) const
+{
+    return VixoKernelParamsChecker::GetChecker().Check32kDstPicParams(pic);
+}
+
+bool VixoKernel::Check32kResolutionLimit(uint32_t width, uint32_t height) const
+{
+    return VixoKernelParamsChecker::GetChecker().Check32kResolutionLimit(width, height);
+}
+
+bool VixoKernel::CheckSupportedYUVFormat(zu_pixel_format format) const
+{
+    return VixoKernelParamsChecker::GetChecker().CheckSupportedYUVFormat(format);
+}
+
+uint32_t VixoKernel::GetInOutputPicInfo(const std::shared_ptr<VixoOpsDesc>& desc, zu_imc_pic_info& src,
+                                        zu_imc_pic_info& dst, uint32_t attrIdx) const
+{
+    const kort::VixoContext* context = desc->GetDesc();
+    const kort::CompileTimeTensorDesc* inputDesc = context == nullptr ? nullptr : context->GetInputDesc(0);
+    if (inputDesc == nullptr) {
+        VIXO_REPORT_NULL_ARG("context->GetInputDesc(0)");
+        return VIXO_FAILED;
+    }
+    // The whole format word: a YUV primary with its sub-format bits takes neither road.
+    const ko::Format storageFormat = inputDesc->GetStorageFormat();
+    if (storageFormat == ko::FORMAT_ND) {
+        VIXO_LOGD("Storage format is ND, get src pic info from attr.");
+        if (desc->GetOpPicInfoByAttr(src, true, attrIdx) != 0) {
+            VIXO_REPORT_INNER_ERR("Fail to get src pic info from attr.");
+            return VIXO_FAILED;
+        }
+        if (desc->GetOpPicInfoByAttr(dst, false, attrIdx) != 0) {
+            VIXO_REPORT_INNER_ERR("Fail to get dst pic info from attr.");
+            return VIXO_FAILED;
+        }
+        return 0;
+    }
+    if (storageFormat == ko::FORMAT_NCHW || storageFormat == ko::FORMAT_NHWC) {
+        VIXO_LOGD("Storage format is NHWC or NCHW, get src pic info from op desc.");
+        if (desc->GetSrcPicInfo(src) != 0) {
+            VIXO_REPORT_INNER_ERR("Fail to get src pic info from op desc.");
+            return VIXO_FAILED;
+        }
+        if (desc->GetDstPicInfo(dst) != 0) {
+            VIXO_REPORT_INNER_ERR("Fail to get dst pic info from op desc.");
+            return VIXO_FAILED;
+        }
+        return 0;
+    }
+    VIXO_REPORT_INNER_ERR("Fail to get pic info from op desc and attr, please check.");
+    return VIXO_FAILED;
 }
 
 }  // namespace Vixo

@@ -1,0 +1,207 @@
+#include "framework/StaticGraphOpsDesc.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <map>
+
+#include "framework/VixoLog.h"
+#include "framework/VixoSqeInfo.h"
+
+namespace Vixo {
+namespace {
+
+// Tensor formats this descriptor can describe, and the picture format of each.
+const std::map<ko::Format, zu_pixel_format> g_fmtMap = {
+    {ko::FORMAT_NCHW, PIXEL_FORMAT_RGB_888_PLANAR},
+    {ko::FORMAT_NHWC, PIXEL_FORMAT_RGB_888},
+};
+
+constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
+// A dimension is addressed by the position of its letter in the layout string.
+constexpr size_t kLayoutRank = 4;
+
+const char* LayoutOf(ko::Format format)
+{
+    return format == ko::FORMAT_NCHW ? "NCHW" : "NHWC";
+}
+
+size_t PositionOf(const char* layout, char letter)
+{
+    return static_cast<size_t>(std::strchr(layout, letter) - layout);
+}
+
+// The product of the factors when it fits 32 bits; `text` shows the factors ("1920*3*1080").
+// Every factor is at most 32 bits, so each partial product that is still checked fits 64 bits.
+bool ProductFits32(std::initializer_list<uint64_t> factors, uint32_t& product, std::string& text)
+{
+    uint64_t value = 1;
+    bool fits = true;
+    text.clear();
+    for (uint64_t factor : factors) {
+        text += (text.empty() ? "" : "*") + std::to_string(factor);
+        if (fits) {
+            value *= factor;
+            fits = value <= kMax32;
+        }
+    }
+    product = static_cast<uint32_t>(value);
+    return fits;
+}
+
+}  // namespace
+
+StaticGraphOpsDesc::StaticGraphOpsDesc(const std::shared_ptr<ko::OpDesc>& opDesc, const std::vector<void*>& ioAddrs)
+    : opDesc_(opDesc), ioAddrs_(ioAddrs)
+{
+}
+
+StaticGraphOpsDesc::~StaticGraphOpsDesc() = default;
+
+std::string StaticGraphOpsDesc::GetType()
+{
+    if (opDesc_ == nullptr) {
+        VIXO_REPORT_NULL_ARG("opDesc_");
+        return std::string();
+    }
+    return opDesc_->GetType();
+}
+
+uint32_t StaticGraphOpsDesc::GetPicShape(zu_imc_pic_info& pic, const ko::KoTensorDesc& tensor) const
+{
+    const ko::Format format = tensor.GetFormat();
+    auto found = g_fmtMap.find(format);
+    if (found == g_fmtMap.end()) {
+        VIXO_REPORT_INVALID_VALUE("koFmt", std::to_string(static_cast<int32_t>(format)), "fmt %d is not supported\n",
+                                  static_cast<int32_t>(format));
+        return VIXO_FAILED;
+    }
+    const char* layout = LayoutOf(format);
+    const size_t w = PositionOf(layout, 'W');
+    const size_t h = PositionOf(layout, 'H');
+    const size_t c = PositionOf(layout, 'C');
+    const ko::KoShape& origin = tensor.GetOriginShape();
+    const ko::KoShape& storage = tensor.GetShape();
+
+    // Every position of the layout must be a real dimension of both shapes, of 1 to 32 bits.
+    for (const ko::KoShape* shape : {&origin, &storage}) {
+        const char* which = shape == &origin ? "origin" : "storage";
+        if (shape->GetDimNum() < kLayoutRank) {
+            VIXO_REPORT_INVALID_VALUE("dimNum", std::to_string(shape->GetDimNum()),
+                                      "%s shape has %zu dims, layout %s reads %zu.\n", which, shape->GetDimNum(),
+                                      layout, kLayoutRank);
+            return VIXO_FAILED;
+        }
+        for (size_t pos : {w, h, c}) {
+            const int64_t dim = shape->GetDim(pos);
+            if (dim < 1 || static_cast<uint64_t>(dim) > kMax32) {
+                VIXO_REPORT_INVALID_VALUE("dim", std::to_string(dim), "%s dim %c is %lld, should be in [1, %llu].\n",
+                                          which, layout[pos], static_cast<long long>(dim),
+                                          static_cast<unsigned long long>(kMax32));
+                return VIXO_FAILED;
+            }
+        }
+    }
+
+    const uint64_t storageW = static_cast<uint64_t>(storage.GetDim(w));
+    const uint64_t storageH = static_cast<uint64_t>(storage.GetDim(h));
+    const uint64_t storageC = static_cast<uint64_t>(storage.GetDim(c));
+    // One byte per channel element, whatever the data type.
+    uint32_t widthStride = static_cast<uint32_t>(storageW);
+    uint32_t bufferSize = 0;
+    std::string factors;
+    if (format == ko::FORMAT_NHWC && !ProductFits32({storageW, storageC}, widthStride, factors)) {
+        VIXO_REPORT_INVALID_VALUE("picture_width_stride", factors, "width stride %s does not fit 32 bits.\n",
+                                  factors.c_str());
+        return VIXO_FAILED;
+    }
+    if (!ProductFits32({storageW, storageH, storageC}, bufferSize, factors)) {
+        VIXO_REPORT_INVALID_VALUE("picture_buffer_size", factors, "buffer size %s does not fit 32 bits.\n",
+                                  factors.c_str());
+        return VIXO_FAILED;
+    }
+
+    pic.picture_format = found->second;
+    pic.picture_width = static_cast<uint32_t>(origin.GetDim(w));
+    pic.picture_height = static_cast<uint32_t>(origin.GetDim(h));
+    pic.picture_width_stride = widthStride;
+    pic.picture_height_stride = static_cast<uint32_t>(storageH);
+    pic.picture_buffer_size = bufferSize;
+    return 0;
+}
+
+uint32_t StaticGraphOpsDesc::GetSrcPicInfo(zu_imc_pic_info& pic)
+{
+    if (opDesc_ == nullptr) {
+        VIXO_REPORT_NULL_ARG("opDesc_");
+        return VIXO_FAILED;
+    }
+    ko::ConstKoTensorDescPtr tensor = opDesc_->GetInputDesc(0);
+    if (tensor == nullptr) {
+        VIXO_REPORT_NULL_ARG("opDesc_->GetInputDesc(0)");
+        return VIXO_FAILED;
+    }
+    if (ioAddrs_.empty()) {
+        VIXO_REPORT_INNER_ERR("Can't obtain the input pic addr.\n");
+        return VIXO_FAILED;
+    }
+    pic.picture_address = ioAddrs_[0];
+    if (GetPicShape(pic, *tensor) != 0) {
+        VIXO_REPORT_INNER_ERR("Get src pic shape fail.\n");
+        return VIXO_FAILED;
+    }
+    return 0;
+}
+
+uint32_t StaticGraphOpsDesc::GetDstPicInfo(zu_imc_pic_info& pic)
+{
+    if (opDesc_ == nullptr) {
+        VIXO_REPORT_NULL_ARG("opDesc_");
+        return VIXO_FAILED;
+    }
+    ko::ConstKoTensorDescPtr tensor = opDesc_->GetOutputDesc(0);
+    if (tensor == nullptr) {
+        VIXO_REPORT_NULL_ARG("opDesc_->GetOutputDesc(0)");
+        return VIXO_FAILED;
+    }
+    // Outputs follow the inputs in the io list.
+    const size_t firstOutIndex = opDesc_->GetAllInputsSize();
+    VIXO_LOGD("First ouput index: %zu\n", firstOutIndex);
+    if (firstOutIndex >= ioAddrs_.size()) {
+        VIXO_REPORT_INVALID_VALUE("firstOutIndex", std::to_string(firstOutIndex), "Can't obtain the output pic addr.");
+        return VIXO_FAILED;
+    }
+    pic.picture_address = ioAddrs_[firstOutIndex];
+    if (GetPicShape(pic, *tensor) != 0) {
+        VIXO_REPORT_INNER_ERR("Get dst pic shape fail.\n");
+        return VIXO_FAILED;
+    }
+    return 0;
+}
+
+uint32_t StaticGraphOpsDesc::GetBatchSrcPicInfo(zu_imc_pic_info*, uint32_t&)
+{
+    return 0;
+}
+
+uint32_t StaticGraphOpsDesc::GetBatchDstPicInfo(zu_imc_crop_resize_paste_region*, uint32_t&)
+{
+    return 0;
+}
+
+kort::VixoContext* StaticGraphOpsDesc::GetDesc()
+{
+    return nullptr;
+}
+
+std::vector<void*> StaticGraphOpsDesc::GetIOAddr()
+{
+    return ioAddrs_;
+}
+
+uint32_t StaticGraphOpsDesc::GetWorkSpaceMem(void*&, uint32_t)
+{
+    return 0;
+}
+
+}  // namespace Vixo
