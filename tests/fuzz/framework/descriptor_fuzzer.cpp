@@ -1,0 +1,47 @@
+// A node built from the fuzz bytes run through the exported task and workspace entries with a
+// kernel that reads everything the descriptor serves: every refusal must be a return code.
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "descriptor_fuzz_kernel.h"
+#include "framework/GraphVixoAdaptApi.h"
+#include "framework/VixoSqeInfo.h"
+#include "node_bytes.h"
+#include "records.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    vixo_fuzz::RegisterDescriptorFuzzKernel();
+    // Debug records too, so their arguments are formatted on every path.
+    velmarlog::SetEnabledLevel(DLOG_DEBUG);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    vixo_fuzz::FuzzNode made = vixo_fuzz::NodeFromBytes(vixo_fuzz::kDescriptorFuzzOp, data, size);
+    vixo_fuzz::SetAttrKinds(made.attrKinds);
+    vixo_test::Node& node = *made.node;
+
+    std::vector<void*> ioAddrs;
+    for (size_t i = 0; i < node.IoNum(); ++i) {
+        ioAddrs.push_back(node.TensorAddress(i));
+    }
+    ioAddrs.push_back(reinterpret_cast<void*>(0xE0000000ULL));
+    ioAddrs.push_back(reinterpret_cast<void*>(0xE1000000ULL));
+    std::vector<uint8_t> sqe(640, 0);
+    std::vector<uint8_t> args(1024, 0);
+    VixoSqeInfo info{sqe.data(), static_cast<uint32_t>(sqe.size()), 1, args.data(), static_cast<uint32_t>(args.size())};
+    const uint32_t built = Vixo::BuildVixoCmdlistV2(node.TaskContext(), ioAddrs, info);
+    size_t workspace = 0;
+    const uint32_t sized = Vixo::CalcOpWorkspaceMemSize(node.WorkspaceContext(), workspace);
+    for (uint32_t result : {built, sized}) {
+        if (result != 0 && result != 0xFFFFFFFFU) {
+            std::abort();
+        }
+    }
+    vixo_test::ClearRecorded();
+    return 0;
+}

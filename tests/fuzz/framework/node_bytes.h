@@ -1,0 +1,81 @@
+#ifndef VIXO_TESTS_FUZZ_FRAMEWORK_NODE_BYTES_H
+#define VIXO_TESTS_FUZZ_FRAMEWORK_NODE_BYTES_H
+
+// One image-operation node as a string of bytes, read by the descriptor fuzzer and written by its
+// seed program. Every byte string reads as some node: values are taken modulo their ranges and a
+// short input reads as zeros.
+//   u8 inputs % 5, u8 outputs % 5, u8 flags (kMany256/kMany257/kNoInfo/kNoAttrs)
+//   per tensor: u32 format word, u8 data type, u8 overrides (kTensorFormat: u32, kTensorType: u8,
+//               kStorageDims: a second dimension list), dimension list
+//   dimension list: u8 rank % 7, then per dimension u8 tag: below 0xF0 the value, else an i64
+//   u8 attribute count % 8, per attribute u8 kind % 8 and its payload (see AttrKind)
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "node_builder.h"
+
+namespace vixo_fuzz {
+
+enum class AttrKind : uint8_t {
+    kInt = 0,          // i64
+    kFloat = 1,        // f32
+    kString = 2,       // u8 length % 24, bytes (a NUL among them ends the text early)
+    kBool = 3,         // one raw byte
+    kListInt = 4,      // u8 count % 6, i64 each
+    kListListInt = 5,  // u8 rows % 5, per row u8 count % 4 and i64 each
+    kAbsent = 6,       // no value
+    kListListHole = 7, // as kListListInt, then u8 row % rows whose record offset is 0
+};
+
+enum NodeFlags : uint8_t {
+    kMany256 = 1,  // outputs repeated up to 256
+    kMany257 = 2,  // outputs repeated up to 257
+    kNoInfo = 4,
+    kNoAttrs = 8,
+};
+
+enum TensorOverrides : uint8_t {
+    kTensorFormat = 1,
+    kTensorType = 2,
+    kStorageDims = 4,
+};
+
+struct FuzzNode {
+    std::unique_ptr<vixo_test::Node> node;
+    std::vector<AttrKind> attrKinds;
+};
+
+FuzzNode NodeFromBytes(const char* opType, const uint8_t* data, size_t size);
+
+// Writes the byte form; each call appends one field group in the order above.
+class NodeBytesWriter {
+public:
+    NodeBytesWriter& Header(uint8_t inputs, uint8_t outputs, uint8_t flags = 0);
+    NodeBytesWriter& Tensor(uint32_t formatWord, uint8_t dataType, const std::vector<int64_t>& dims);
+    // A tensor whose slot value differs from its description, with its own storage shape.
+    NodeBytesWriter& TensorWithOverrides(uint32_t formatWord, uint8_t dataType, const std::vector<int64_t>& dims,
+                                         uint32_t tensorFormat, uint8_t tensorType,
+                                         const std::vector<int64_t>& storageDims);
+    NodeBytesWriter& AttrCount(uint8_t count);
+    NodeBytesWriter& IntAttr(int64_t value);
+    NodeBytesWriter& FloatAttr(float value);
+    NodeBytesWriter& StringAttr(const std::string& text);
+    NodeBytesWriter& BoolAttr(uint8_t byte);
+    NodeBytesWriter& ListIntAttr(const std::vector<int64_t>& values);
+    NodeBytesWriter& ListListIntAttr(const std::vector<std::vector<int64_t>>& rows, int holeRow = -1);
+    NodeBytesWriter& AbsentAttr();
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+private:
+    void Dims(const std::vector<int64_t>& dims);
+    template <typename T>
+    void Put(T value);
+    std::vector<uint8_t> bytes_;
+};
+
+}  // namespace vixo_fuzz
+
+#endif
