@@ -62,8 +62,12 @@ bool ParseNamed(const std::string& text, const std::map<std::string, int64_t>& n
 // DIMS[:FORMAT[:DTYPE]], for example 1x224x224x3:NHWC:uint8.
 bool ParseTensor(const std::string& text, vixo_test::TensorSpec* spec)
 {
-    static const std::map<std::string, int64_t> formats{{"NCHW", ko::FORMAT_NCHW}, {"NHWC", ko::FORMAT_NHWC},
-                                                        {"ND", ko::FORMAT_ND}};
+    // YUV tensors carry their sub-format in bits 8 to 23 of the format word.
+    static const std::map<std::string, int64_t> formats{{"NCHW", ko::FORMAT_NCHW},
+                                                        {"NHWC", ko::FORMAT_NHWC},
+                                                        {"ND", ko::FORMAT_ND},
+                                                        {"YUV420SP", ko::FORMAT_YUV | (1 << 8)},
+                                                        {"YVU420SP", ko::FORMAT_YUV | (2 << 8)}};
     static const std::map<std::string, int64_t> types{
         {"float32", ko::DT_FLOAT}, {"float16", ko::DT_FLOAT16}, {"int8", ko::DT_INT8},    {"int32", ko::DT_INT32},
         {"uint8", ko::DT_UINT8},   {"int16", ko::DT_INT16},     {"uint16", ko::DT_UINT16}, {"uint32", ko::DT_UINT32},
@@ -106,7 +110,8 @@ std::string Usage(const char* program)
            " --plugin PATH --op TYPE [options]\n"
            "  --input DIMS[:FORMAT[:DTYPE]]   an op input, e.g. 1x224x224x3:NHWC:uint8 (repeatable)\n"
            "  --output DIMS[:FORMAT[:DTYPE]]  an op output (repeatable); with neither, one of each\n"
-           "                                  1x224x224x3:NHWC:uint8; FORMAT NCHW, NHWC, ND or a number\n"
+           "                                  1x224x224x3:NHWC:uint8; FORMAT NCHW, NHWC, ND, YUV420SP,\n"
+           "                                  YVU420SP or a format word\n"
            "  --attr KIND:VALUE               an attribute in op order: int:3, float:0.5, bool:1, str:HWC,\n"
            "                                  ints:1,2,3, pairs:1,2;3,4, none: (repeatable)\n"
            "  --no-stream                     give the node no stream\n"

@@ -1,6 +1,7 @@
 #include "host_report.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "mpi_standin/mpi_control.h"
 #include "records.h"
@@ -23,14 +24,47 @@ std::string OneLine(std::string text)
     return text;
 }
 
+std::string PictureText(const zu_imc_pic_info& pic)
+{
+    char text[160];
+    std::snprintf(text, sizeof(text), "format %u, %ux%u, strides %ux%u, %u bytes at %p",
+                  static_cast<unsigned>(pic.picture_format), pic.picture_width, pic.picture_height,
+                  pic.picture_width_stride, pic.picture_height_stride, pic.picture_buffer_size, pic.picture_address);
+    return text;
+}
+
+void PrintBuild(const mpi_standin::Call& call)
+{
+    std::printf("  built by %s, command-list limit %u, result 0x%X\n", call.executor.c_str(), call.argsLimit,
+                call.result);
+    std::printf("    source:      %s\n", PictureText(call.src).c_str());
+    std::printf("    destination: %s\n", PictureText(call.dst).c_str());
+    for (const auto& setting : call.settings) {
+        std::printf("    %s %s\n", setting.first.c_str(), setting.second.c_str());
+    }
+}
+
+// The 64 bytes of a descriptor as sixteen 32-bit words; the last two hold the read-only memory.
+void PrintDescriptor(size_t index, const Vixo::Sqe& sqe)
+{
+    std::printf("    descriptor %zu:", index);
+    for (size_t w = 0; w < sizeof(sqe.words) / sizeof(sqe.words[0]); ++w) {
+        std::printf("%s%08x", w == 7 ? "\n                  " : " ", sqe.words[w]);
+    }
+    std::printf(" read-only memory 0x%llx\n", static_cast<unsigned long long>(sqe.readOnlyMem));
+}
+
 void PrintLaunches()
 {
     size_t oneByOne = 0;
     size_t calls = 0;
     size_t inOneCall = 0;
     size_t releases = 0;
+    std::vector<Vixo::Sqe> launched;
     for (const auto& call : mpi_standin::Calls()) {
-        if (call.kind == mpi_standin::CallKind::LaunchOne) {
+        if (call.kind == mpi_standin::CallKind::Build) {
+            PrintBuild(call);
+        } else if (call.kind == mpi_standin::CallKind::LaunchOne) {
             ++oneByOne;
         } else if (call.kind == mpi_standin::CallKind::LaunchMany) {
             ++calls;
@@ -38,12 +72,18 @@ void PrintLaunches()
         } else if (call.kind == mpi_standin::CallKind::FreeReadOnlyMem) {
             ++releases;
         }
+        if (call.kind == mpi_standin::CallKind::LaunchOne || call.kind == mpi_standin::CallKind::LaunchMany) {
+            launched.insert(launched.end(), call.sqes.begin(), call.sqes.end());
+        }
     }
     if (oneByOne > 0) {
         std::printf("  launched: %zu task descriptor(s), one by one\n", oneByOne);
     }
     if (calls > 0) {
         std::printf("  launched: %zu task descriptor(s), all in one call\n", inOneCall);
+    }
+    for (size_t i = 0; i < launched.size(); ++i) {
+        PrintDescriptor(i, launched[i]);
     }
     if (releases > 0) {
         std::printf("  read-only memory released: %zu\n", releases);

@@ -16,3 +16,9 @@ echo "== the test-only op type: two 1 KiB workspace blocks, three descriptors la
 
 echo "== the same node without a stream: the launch is refused"
 "$host" --plugin "$plugin" --with-test-kernels --op VixoTestScripted --no-stream || true
+
+echo "== YUVToRGB: a 640x480 semi-planar YUV picture into packed RGB, one descriptor launched"
+"$host" --plugin "$plugin" --op YUVToRGB --input 1x480x640x1:YUV420SP:uint8 --output 1x480x640x3:NHWC:uint8
+
+echo "== YUVToRGB with a five-dimensional input: the descriptor refuses it and the chain of reports ends the task"
+"$host" --plugin "$plugin" --op YUVToRGB --input 1x1x480x640x1:YUV420SP:uint8 --output 1x480x640x3:NHWC:uint8 || true
