@@ -44,12 +44,12 @@ const Bytes& JpegFor(int width, int height, Sampling sampling)
                             std::to_string(static_cast<int>(sampling));
     auto it = cache.find(key);
     if (it == cache.end()) {
-        jpegmaker::JpegSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.sampling = sampling;
-        spec.quality = 90;
-        it = cache.emplace(key, jpegmaker::MakeJpeg(spec)).first;
+        jpegmaker::JpegOptions opts;
+        opts.width = width;
+        opts.height = height;
+        opts.sampling = sampling;
+        opts.quality = 90;
+        it = cache.emplace(key, jpegmaker::MakeJpeg(opts)).first;
     }
     return it->second;
 }
@@ -134,11 +134,11 @@ void OutputPass(benchmark::State& state, size_t bytes)
 
 void ParseHeader(benchmark::State& state, Size size)
 {
-    jpegmaker::JpegSpec spec;
-    spec.width = size.width;
-    spec.height = size.height;
-    spec.markers.push_back({0xE1, jpegmaker::ExifOrientation(6)});
-    const Bytes jpeg = jpegmaker::MakeJpeg(spec);
+    jpegmaker::JpegOptions opts;
+    opts.width = size.width;
+    opts.height = size.height;
+    opts.markers.push_back({0xE1, jpegmaker::ExifOrientation(6)});
+    const Bytes jpeg = jpegmaker::MakeJpeg(opts);
     for (auto _ : state) {
         VixoJpegdSoftDec dec = ZeroRecord();
         dec.inData_ = jpeg.data();

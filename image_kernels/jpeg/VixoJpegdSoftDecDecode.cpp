@@ -2,6 +2,7 @@
 
 #include "jpeg/VixoJpegdSoftDec.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "jpeg/JpegdLayout.h"
@@ -47,16 +48,19 @@ int VixoJpegdSoftDec::JpegdSoftDecCheckLayout(bool toRgb, int subsamp) const
 
 int VixoJpegdSoftDec::JpegdSoftDecAllocBuffer(bool toRgb, int width, int height, int subsamp, uint8_t*& buffer) const
 {
-    const unsigned long size =
-        toRgb ? tjBufSize(width, height, TJSAMP_444) : tjBufSizeYUV2(width, 1, height, subsamp);
-    const unsigned long long wide = size;
-    if (size == static_cast<unsigned long>(-1) || wide == 0 || wide > JPEGD_MAX_SCRATCH_SIZE) {
+    // Packed RGB rows of width x 3 bytes: exactly what the decode writes (tjBufSize would give the
+    // worst-case size of a compressed stream, about twice as much).
+    const unsigned long long wide =
+        toRgb ? 3ULL * static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height)
+              : static_cast<unsigned long long>(tjBufSizeYUV2(width, 1, height, subsamp));
+    const unsigned long long failed = static_cast<unsigned long>(-1);
+    if (wide == 0 || (!toRgb && wide == failed) || wide > JPEGD_MAX_SCRATCH_SIZE || wide > SIZE_MAX) {
         JPEGD_LOGE("Get out buffer size %llu failed, output buffer size should be between (0, %llu].", wide,
                    JPEGD_MAX_SCRATCH_SIZE);
         return -1;
     }
     JPEGD_LOGD("outputSize = %llu", wide);
-    buffer = static_cast<uint8_t*>(std::malloc(size));
+    buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(wide)));
     if (buffer == nullptr) {
         JPEGD_LOGE("Allocate outbuffer failed!");
         return -1;

@@ -14,7 +14,7 @@
 using jpegdtest::Bytes;
 using jpegdtest::Logged;
 using jpegdtest::RecordOver;
-using jpegmaker::JpegSpec;
+using jpegmaker::JpegOptions;
 using jpegmaker::MakeJpeg;
 using jpegmaker::Sampling;
 
@@ -59,14 +59,14 @@ uint32_t Code(Sampling s)
 }
 
 // A record for decoding `jpeg` as the header parse and the plane sizes give it.
-VixoJpegdSoftDec DecodeRecord(const Bytes& jpeg, const JpegSpec& spec, uint32_t format)
+VixoJpegdSoftDec DecodeRecord(const Bytes& jpeg, const JpegOptions& opts, uint32_t format)
 {
     VixoJpegdSoftDec dec = RecordOver(jpeg);
-    dec.width_ = static_cast<uint32_t>(spec.width);
-    dec.height_ = static_cast<uint32_t>(spec.height);
-    dec.srcSubsampling_ = Code(spec.sampling);
-    dec.planeWidth_ = static_cast<uint32_t>(tjPlaneWidth(0, spec.width, TjSamp(spec.sampling)));
-    dec.planeHeight_ = static_cast<uint32_t>(tjPlaneHeight(0, spec.height, TjSamp(spec.sampling)));
+    dec.width_ = static_cast<uint32_t>(opts.width);
+    dec.height_ = static_cast<uint32_t>(opts.height);
+    dec.srcSubsampling_ = Code(opts.sampling);
+    dec.planeWidth_ = static_cast<uint32_t>(tjPlaneWidth(0, opts.width, TjSamp(opts.sampling)));
+    dec.planeHeight_ = static_cast<uint32_t>(tjPlaneHeight(0, opts.height, TjSamp(opts.sampling)));
     dec.outFormat_ = format;
     dec.orientation_ = 1;
     return dec;
@@ -114,13 +114,13 @@ TEST_F(JpegdDecode, YuvLayoutsMatchTurboJpegPlanes)
     for (const YuvCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "code " << Code(c.sampling) << " format " << c.format << " " << c.width
                                           << "x" << c.height << " up " << c.precisionUp);
-        JpegSpec spec;
-        spec.sampling = c.sampling;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.progressive = c.progressive;
-        spec.restartRows = c.restartRows;
-        const Bytes jpeg = MakeJpeg(spec);
+        JpegOptions opts;
+        opts.sampling = c.sampling;
+        opts.width = c.width;
+        opts.height = c.height;
+        opts.progressive = c.progressive;
+        opts.restartRows = c.restartRows;
+        const Bytes jpeg = MakeJpeg(opts);
         int w = 0;
         int h = 0;
         int subsamp = 0;
@@ -155,7 +155,7 @@ TEST_F(JpegdDecode, YuvLayoutsMatchTurboJpegPlanes)
         }
 
         Bytes out(expected.size(), kUntouched);
-        VixoJpegdSoftDec dec = DecodeRecord(jpeg, spec, c.format);
+        VixoJpegdSoftDec dec = DecodeRecord(jpeg, opts, c.format);
         dec.outData_ = out.data();
         dec.outWidthStride_ = static_cast<uint32_t>(stride);
         dec.outHeightStride_ = static_cast<uint32_t>(heightStride);
@@ -169,15 +169,15 @@ TEST_F(JpegdDecode, YuvLayoutsMatchTurboJpegPlanes)
 
 TEST_F(JpegdDecode, GreyToYuv420FillsTheChromaPlaneWithGrey)
 {
-    JpegSpec spec;
-    spec.sampling = Sampling::kGrey;
-    spec.width = 5;
-    spec.height = 3;
-    const Bytes jpeg = MakeJpeg(spec);
+    JpegOptions opts;
+    opts.sampling = Sampling::kGrey;
+    opts.width = 5;
+    opts.height = 3;
+    const Bytes jpeg = MakeJpeg(opts);
     const size_t stride = 6;
     const size_t heightStride = 4;
     Bytes out(stride * heightStride * 3 / 2, kUntouched);
-    VixoJpegdSoftDec dec = DecodeRecord(jpeg, spec, 2);
+    VixoJpegdSoftDec dec = DecodeRecord(jpeg, opts, 2);
     dec.outData_ = out.data();
     dec.outWidthStride_ = stride;
     dec.outHeightStride_ = heightStride;
@@ -200,12 +200,12 @@ TEST_F(JpegdDecode, RgbLayoutsMatchTurboJpeg)
     for (Sampling s : {Sampling::k444, Sampling::k422, Sampling::k420, Sampling::k440, Sampling::k411, Sampling::kGrey}) {
         for (uint32_t format : {12U, 69U}) {
             SCOPED_TRACE(::testing::Message() << "code " << Code(s) << " format " << format);
-            JpegSpec spec;
-            spec.sampling = s;
-            spec.width = 35;
-            spec.height = 13;
-            spec.restartRows = s == Sampling::k411 ? 1 : 0;
-            const Bytes jpeg = MakeJpeg(spec);
+            JpegOptions opts;
+            opts.sampling = s;
+            opts.width = 35;
+            opts.height = 13;
+            opts.restartRows = s == Sampling::k411 ? 1 : 0;
+            const Bytes jpeg = MakeJpeg(opts);
             int w = 0;
             int h = 0;
             const Bytes rgb = jpegdtest::TurboRgb(jpeg, w, h);
@@ -225,7 +225,7 @@ TEST_F(JpegdDecode, RgbLayoutsMatchTurboJpeg)
                 }
             }
             Bytes out(expected.size(), kUntouched);
-            VixoJpegdSoftDec dec = DecodeRecord(jpeg, spec, format);
+            VixoJpegdSoftDec dec = DecodeRecord(jpeg, opts, format);
             dec.outData_ = out.data();
             dec.outWidthStride_ = stride;
             dec.outHeightStride_ = 1;  // not used by the RGB layouts
@@ -237,17 +237,17 @@ TEST_F(JpegdDecode, RgbLayoutsMatchTurboJpeg)
 
 TEST_F(JpegdDecode, TruncatedStreamDecodesLikeTheLibraryFillsIt)
 {
-    JpegSpec spec;
-    spec.width = 64;
-    spec.height = 48;
-    const Bytes full = MakeJpeg(spec);
+    JpegOptions opts;
+    opts.width = 64;
+    opts.height = 48;
+    const Bytes full = MakeJpeg(opts);
     const Bytes cut(full.begin(), full.begin() + full.size() * 2 / 3);
     int w = 0;
     int h = 0;
     const Bytes rgb = jpegdtest::TurboRgb(cut, w, h);
     ASSERT_FALSE(rgb.empty());
     Bytes out(rgb.size(), kUntouched);
-    VixoJpegdSoftDec dec = DecodeRecord(cut, spec, 12);
+    VixoJpegdSoftDec dec = DecodeRecord(cut, opts, 12);
     dec.outData_ = out.data();
     dec.outWidthStride_ = 64;
     EXPECT_EQ(dec.JpegdSoftDecProcess(), 0);
@@ -256,9 +256,9 @@ TEST_F(JpegdDecode, TruncatedStreamDecodesLikeTheLibraryFillsIt)
 
 TEST_F(JpegdDecode, OtherWarningsFailTheDecode)
 {
-    JpegSpec revision;
+    JpegOptions revision;
     revision.jfifMajor = 2;  // "unknown JFIF revision", raised while the header is read
-    Bytes extraneous = MakeJpeg(JpegSpec{});
+    Bytes extraneous = MakeJpeg(JpegOptions{});
     // Bytes between the entropy-coded data and the end marker, found after the picture is decoded.
     extraneous.insert(extraneous.end() - 2, 32, 0x00);
     const struct {
@@ -273,7 +273,7 @@ TEST_F(JpegdDecode, OtherWarningsFailTheDecode)
         SCOPED_TRACE(c.name);
         velmarlog::ClearRecords();
         Bytes out(3 * 16 * 16, kUntouched);
-        VixoJpegdSoftDec dec = DecodeRecord(c.jpeg, JpegSpec{}, 12);
+        VixoJpegdSoftDec dec = DecodeRecord(c.jpeg, JpegOptions{}, 12);
         dec.outData_ = out.data();
         dec.outWidthStride_ = 16;
         EXPECT_EQ(dec.JpegdSoftDecProcess(), -1);
@@ -284,19 +284,19 @@ TEST_F(JpegdDecode, OtherWarningsFailTheDecode)
 
 TEST_F(JpegdDecode, RefusesRecordsThatDoNotFitTheStream)
 {
-    JpegSpec spec420;
-    spec420.width = 33;
-    spec420.height = 17;
-    const Bytes jpeg420 = MakeJpeg(spec420);
-    JpegSpec specGrey = spec420;
-    specGrey.sampling = Sampling::kGrey;
-    const Bytes jpegGrey = MakeJpeg(specGrey);
-    JpegSpec spec444 = spec420;
-    spec444.sampling = Sampling::k444;
-    const Bytes jpeg444 = MakeJpeg(spec444);
-    JpegSpec spec411 = spec420;
-    spec411.sampling = Sampling::k411;
-    const Bytes jpeg411 = MakeJpeg(spec411);
+    JpegOptions opts420;
+    opts420.width = 33;
+    opts420.height = 17;
+    const Bytes jpeg420 = MakeJpeg(opts420);
+    JpegOptions optsGrey = opts420;
+    optsGrey.sampling = Sampling::kGrey;
+    const Bytes jpegGrey = MakeJpeg(optsGrey);
+    JpegOptions opts444 = opts420;
+    opts444.sampling = Sampling::k444;
+    const Bytes jpeg444 = MakeJpeg(opts444);
+    JpegOptions opts411 = opts420;
+    opts411.sampling = Sampling::k411;
+    const Bytes jpeg411 = MakeJpeg(opts411);
     const Bytes tablesOnly = jpegmaker::MakeTablesOnly();
     const Bytes empty;
 
@@ -304,51 +304,51 @@ TEST_F(JpegdDecode, RefusesRecordsThatDoNotFitTheStream)
     struct Case {
         const char* name;
         const Bytes* jpeg;
-        const JpegSpec* spec;
+        const JpegOptions* opts;
         uint32_t format;
         void (*patch)(VixoJpegdSoftDec&);
         const char* error;
     };
     const Case cases[] = {
-        {"width differs", &jpeg420, &spec420, 1, [](VixoJpegdSoftDec& d) { d.width_ += 1; }, "should be equal to width"},
-        {"subsampling code differs", &jpeg420, &spec420, 1, [](VixoJpegdSoftDec& d) { d.srcSubsampling_ = 0; },
+        {"width differs", &jpeg420, &opts420, 1, [](VixoJpegdSoftDec& d) { d.width_ += 1; }, "should be equal to width"},
+        {"subsampling code differs", &jpeg420, &opts420, 1, [](VixoJpegdSoftDec& d) { d.srcSubsampling_ = 0; },
          "does not match the stream's subsampling"},
-        {"plane width differs", &jpeg420, &spec420, 1, [](VixoJpegdSoftDec& d) { d.planeWidth_ += 2; }, "Plane size"},
-        {"plane height differs", &jpeg420, &spec420, 1, [](VixoJpegdSoftDec& d) { d.planeHeight_ = 2; }, "Plane size"},
-        {"stride below the plane", &jpeg420, &spec420, 1, [](VixoJpegdSoftDec& d) { d.outWidthStride_ = 33; },
+        {"plane width differs", &jpeg420, &opts420, 1, [](VixoJpegdSoftDec& d) { d.planeWidth_ += 2; }, "Plane size"},
+        {"plane height differs", &jpeg420, &opts420, 1, [](VixoJpegdSoftDec& d) { d.planeHeight_ = 2; }, "Plane size"},
+        {"stride below the plane", &jpeg420, &opts420, 1, [](VixoJpegdSoftDec& d) { d.outWidthStride_ = 33; },
          "Output strides"},
-        {"height stride below the plane", &jpeg420, &spec420, 1,
+        {"height stride below the plane", &jpeg420, &opts420, 1,
          [](VixoJpegdSoftDec& d) { d.outHeightStride_ = 17; }, "Output strides"},
-        {"padded column without room", &jpeg444, &spec444, 1,
+        {"padded column without room", &jpeg444, &opts444, 1,
          [](VixoJpegdSoftDec& d) {
              d.precisionUp_ = 1;
              d.outWidthStride_ = 33;
          }, "Output strides"},
-        {"output beyond 32 bits", &jpeg420, &spec420, 1, [](VixoJpegdSoftDec& d) { d.outWidthStride_ = 0x40000000; },
+        {"output beyond 32 bits", &jpeg420, &opts420, 1, [](VixoJpegdSoftDec& d) { d.outWidthStride_ = 0x40000000; },
          "exceeds a 32-bit buffer size"},
-        {"plane size that wraps in 64 bits", &jpegGrey, &specGrey, 1,
+        {"plane size that wraps in 64 bits", &jpegGrey, &optsGrey, 1,
          [](VixoJpegdSoftDec& d) {
              d.outWidthStride_ = 4294967295U;
              d.outHeightStride_ = 2863311532U;
          },
          "exceeds a 32-bit buffer size"},
-        {"rgb stride below the width", &jpeg420, &spec420, 12, [](VixoJpegdSoftDec& d) { d.outWidthStride_ = 32; },
+        {"rgb stride below the width", &jpeg420, &opts420, 12, [](VixoJpegdSoftDec& d) { d.outWidthStride_ = 32; },
          "smaller than the width"},
-        {"no output buffer", &jpeg420, &spec420, 1, [](VixoJpegdSoftDec& d) { d.outData_ = nullptr; },
+        {"no output buffer", &jpeg420, &opts420, 1, [](VixoJpegdSoftDec& d) { d.outData_ = nullptr; },
          "Output buffer is null"},
-        {"4:1:1 to YUV", &jpeg411, &spec411, 1, nullptr, "can not be post-processed into format 1"},
-        {"4:1:1 with format 0", &jpeg411, &spec411, 0, nullptr, "can not be post-processed into format 0"},
-        {"grey to 4:2:2", &jpegGrey, &specGrey, 3, nullptr, "can not be post-processed into format 3"},
-        {"grey to 4:4:4", &jpegGrey, &specGrey, 8, nullptr, "can not be post-processed into format 8"},
-        {"4:4:4 to 4:2:2", &jpeg444, &spec444, 4, nullptr, "can not be post-processed into format 4"},
-        {"4:4:4 to 4:4:0", &jpeg444, &spec444, 5, nullptr, "can not be post-processed into format 5"},
-        {"tables only", &tablesOnly, &spec420, 1, nullptr, "gives no picture size"},
-        {"empty stream", &empty, &spec420, 12, nullptr, "Decompress header failed"},
+        {"4:1:1 to YUV", &jpeg411, &opts411, 1, nullptr, "can not be post-processed into format 1"},
+        {"4:1:1 with format 0", &jpeg411, &opts411, 0, nullptr, "can not be post-processed into format 0"},
+        {"grey to 4:2:2", &jpegGrey, &optsGrey, 3, nullptr, "can not be post-processed into format 3"},
+        {"grey to 4:4:4", &jpegGrey, &optsGrey, 8, nullptr, "can not be post-processed into format 8"},
+        {"4:4:4 to 4:2:2", &jpeg444, &opts444, 4, nullptr, "can not be post-processed into format 4"},
+        {"4:4:4 to 4:4:0", &jpeg444, &opts444, 5, nullptr, "can not be post-processed into format 5"},
+        {"tables only", &tablesOnly, &opts420, 1, nullptr, "gives no picture size"},
+        {"empty stream", &empty, &opts420, 12, nullptr, "Decompress header failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         velmarlog::ClearRecords();
-        VixoJpegdSoftDec dec = DecodeRecord(*c.jpeg, *c.spec, c.format);
+        VixoJpegdSoftDec dec = DecodeRecord(*c.jpeg, *c.opts, c.format);
         dec.outData_ = out.data();
         dec.outWidthStride_ = 40;
         dec.outHeightStride_ = 20;

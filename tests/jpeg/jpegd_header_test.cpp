@@ -11,7 +11,7 @@ using jpegdtest::Bytes;
 using jpegdtest::Logged;
 using jpegdtest::RecordOver;
 using jpegmaker::ExifOrientation;
-using jpegmaker::JpegSpec;
+using jpegmaker::JpegOptions;
 using jpegmaker::MakeJpeg;
 using jpegmaker::Sampling;
 
@@ -49,9 +49,9 @@ Parsed Parse(const Bytes& jpeg)
 
 Bytes WithApp1(const Bytes& app1)
 {
-    JpegSpec spec;
-    spec.markers.push_back({0xE1, app1});
-    return MakeJpeg(spec);
+    JpegOptions opts;
+    opts.markers.push_back({0xE1, app1});
+    return MakeJpeg(opts);
 }
 
 class JpegdHeader : public ::testing::Test {
@@ -74,12 +74,12 @@ TEST_F(JpegdHeader, SizesAndSubsamplingCodes)
         {Sampling::kCmyk, 9, 9, false, kUnset},
     };
     for (const Case& c : cases) {
-        JpegSpec spec;
-        spec.sampling = c.sampling;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.progressive = c.progressive;
-        const Parsed p = Parse(MakeJpeg(spec));
+        JpegOptions opts;
+        opts.sampling = c.sampling;
+        opts.width = c.width;
+        opts.height = c.height;
+        opts.progressive = c.progressive;
+        const Parsed p = Parse(MakeJpeg(opts));
         SCOPED_TRACE(c.width);
         EXPECT_EQ(p.result, 0);
         EXPECT_EQ(p.width, static_cast<uint32_t>(c.width));
@@ -92,7 +92,7 @@ TEST_F(JpegdHeader, SizesAndSubsamplingCodes)
 
 TEST_F(JpegdHeader, UnreadableStreamsFailWithTheLibraryMessage)
 {
-    const Bytes good = MakeJpeg(JpegSpec{});
+    const Bytes good = MakeJpeg(JpegOptions{});
     Bytes badSof = good;
     // Patch the frame header's component count (byte 9 of the SOF0 segment) to 0.
     for (size_t i = 0; i + 9 < badSof.size(); ++i) {
@@ -123,7 +123,7 @@ TEST_F(JpegdHeader, UnreadableStreamsFailWithTheLibraryMessage)
     // A stream cut inside the entropy-coded data still has a complete header.
     EXPECT_EQ(Parse(Bytes(good.begin(), good.end() - good.size() / 4)).result, 0);
     // Library warnings during the read go to the log, not to stderr, and do not fail the parse.
-    JpegSpec revision;
+    JpegOptions revision;
     revision.jfifMajor = 2;
     velmarlog::ClearRecords();
     EXPECT_EQ(Parse(MakeJpeg(revision)).result, 0);
@@ -132,7 +132,7 @@ TEST_F(JpegdHeader, UnreadableStreamsFailWithTheLibraryMessage)
 
 TEST_F(JpegdHeader, LibraryErrorsOutsideTheReadAreContained)
 {
-    const Bytes jpeg = MakeJpeg(JpegSpec{});
+    const Bytes jpeg = MakeJpeg(JpegOptions{});
     VixoJpegdSoftDec dec = RecordOver(jpeg);
     // No decompressor yet: refused without calling into the library.
     EXPECT_EQ(dec.JpegdSoftParseHeader(), -1);
@@ -161,9 +161,9 @@ TEST_F(JpegdHeader, ExifOrientationInBothByteOrders)
     }
     // The orientation entry after another one, and an Exif block after a non-Exif APP1.
     EXPECT_EQ(Parse(WithApp1(jpegmaker::ExifBlock(true, {{0x010F, 2, 4, 0}, {0x0112, 3, 1, 7}}))).orientation, 7U);
-    JpegSpec spec;
-    spec.markers = {{0xE1, Bytes{'h', 't', 't', 'p', 0, 0, 1, 2}}, {0xE1, ExifOrientation(5)}};
-    EXPECT_EQ(Parse(MakeJpeg(spec)).orientation, 5U);
+    JpegOptions opts;
+    opts.markers = {{0xE1, Bytes{'h', 't', 't', 'p', 0, 0, 1, 2}}, {0xE1, ExifOrientation(5)}};
+    EXPECT_EQ(Parse(MakeJpeg(opts)).orientation, 5U);
 }
 
 TEST_F(JpegdHeader, MalformedExifGivesOrientationOne)

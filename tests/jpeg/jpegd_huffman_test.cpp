@@ -8,7 +8,7 @@
 using jpegdtest::Bytes;
 using jpegdtest::Logged;
 using jpegdtest::RecordOver;
-using jpegmaker::JpegSpec;
+using jpegmaker::JpegOptions;
 using jpegmaker::MakeJpeg;
 using jpegmaker::Sampling;
 
@@ -41,24 +41,24 @@ protected:
 
 TEST_F(JpegdHuffman, CountsDistinctTablesOfTheFirstScan)
 {
-    JpegSpec colour;
+    JpegOptions colour;
     colour.markers.push_back({0xE1, jpegmaker::ExifOrientation(3)});
     // Luma uses DC and AC table 0, both chroma components table 1.
     EXPECT_EQ(Count(MakeJpeg(colour)), 4U);
     EXPECT_TRUE(Logged(DLOG_INFO, "Component:2 using dc huffman:1 ac huffman:1"));
     // The first progressive scan is the DC scan of all three components: AC ids read as 0.
-    JpegSpec progressive;
+    JpegOptions progressive;
     progressive.progressive = true;
     EXPECT_EQ(Count(MakeJpeg(progressive)), 3U);
     // One component in the scan leaves the count alone.
-    JpegSpec grey;
+    JpegOptions grey;
     grey.sampling = Sampling::kGrey;
     EXPECT_EQ(Count(MakeJpeg(grey)), kUnset);
 }
 
 TEST_F(JpegdHuffman, MalformedScanHeadersLeaveTheCount)
 {
-    const Bytes good = MakeJpeg(JpegSpec{});
+    const Bytes good = MakeJpeg(JpegOptions{});
     const size_t sos = FindSos(good);
     ASSERT_GT(sos, 0U);
     Bytes shortLength = good;
@@ -85,7 +85,7 @@ TEST_F(JpegdHuffman, MalformedScanHeadersLeaveTheCount)
 
 TEST_F(JpegdHuffman, WalkStaysInsideEveryPrefixOfAStream)
 {
-    const Bytes good = MakeJpeg(JpegSpec{});
+    const Bytes good = MakeJpeg(JpegOptions{});
     const size_t sos = FindSos(good);
     for (size_t len = 0; len <= sos + 16; ++len) {
         const Bytes prefix(good.begin(), good.begin() + len);

@@ -10,12 +10,12 @@ int main(int argc, char** argv)
     std::vector<jpegseeds::Seed> seeds;
     for (uint16_t value = 0; value <= 9; ++value) {
         for (bool bigEndian : {false, true}) {
-            jpegmaker::JpegSpec spec;
-            spec.width = 8;
-            spec.height = 8;
-            spec.quality = 50;
-            spec.markers.push_back({0xE1, jpegmaker::ExifOrientation(value, bigEndian, value == 9 ? 4 : 3)});
-            seeds.push_back({"exif_" + std::to_string(value) + (bigEndian ? "_be" : "_le"), jpegmaker::MakeJpeg(spec)});
+            jpegmaker::JpegOptions opts;
+            opts.width = 8;
+            opts.height = 8;
+            opts.quality = 50;
+            opts.markers.push_back({0xE1, jpegmaker::ExifOrientation(value, bigEndian, value == 9 ? 4 : 3)});
+            seeds.push_back({"exif_" + std::to_string(value) + (bigEndian ? "_be" : "_le"), jpegmaker::MakeJpeg(opts)});
         }
     }
     const struct {

@@ -27,14 +27,14 @@ int WriteSeeds(int argc, char** argv, const std::vector<Seed>& seeds)
 
 jpegmaker::Bytes Jpeg(jpegmaker::Sampling sampling, int width, int height, bool progressive, int restartRows)
 {
-    jpegmaker::JpegSpec spec;
-    spec.sampling = sampling;
-    spec.width = width;
-    spec.height = height;
-    spec.progressive = progressive;
-    spec.restartRows = restartRows;
-    spec.quality = 75;
-    return jpegmaker::MakeJpeg(spec);
+    jpegmaker::JpegOptions opts;
+    opts.sampling = sampling;
+    opts.width = width;
+    opts.height = height;
+    opts.progressive = progressive;
+    opts.restartRows = restartRows;
+    opts.quality = 75;
+    return jpegmaker::MakeJpeg(opts);
 }
 
 }  // namespace jpegseeds

@@ -108,13 +108,13 @@ Bytes Pattern(int width, int height, int components, uint32_t seed)
     return pixels;
 }
 
-Bytes MakeJpeg(const JpegSpec& spec)
+Bytes MakeJpeg(const JpegOptions& opts)
 {
     Compressor c;
     jpeg_compress_struct& cinfo = c.cinfo;
-    cinfo.image_width = static_cast<JDIMENSION>(spec.width);
-    cinfo.image_height = static_cast<JDIMENSION>(spec.height);
-    switch (spec.sampling) {
+    cinfo.image_width = static_cast<JDIMENSION>(opts.width);
+    cinfo.image_height = static_cast<JDIMENSION>(opts.height);
+    switch (opts.sampling) {
         case Sampling::kGrey:
             cinfo.input_components = 1;
             cinfo.in_color_space = JCS_GRAYSCALE;
@@ -129,19 +129,19 @@ Bytes MakeJpeg(const JpegSpec& spec)
             break;
     }
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, spec.quality, TRUE);
-    SetSampling(cinfo, spec.sampling);
-    cinfo.JFIF_major_version = static_cast<UINT8>(spec.jfifMajor);
-    cinfo.restart_in_rows = spec.restartRows;
-    if (spec.progressive) {
+    jpeg_set_quality(&cinfo, opts.quality, TRUE);
+    SetSampling(cinfo, opts.sampling);
+    cinfo.JFIF_major_version = static_cast<UINT8>(opts.jfifMajor);
+    cinfo.restart_in_rows = opts.restartRows;
+    if (opts.progressive) {
         jpeg_simple_progression(&cinfo);
     }
     jpeg_start_compress(&cinfo, TRUE);
-    for (const Marker& marker : spec.markers) {
+    for (const Marker& marker : opts.markers) {
         jpeg_write_marker(&cinfo, marker.code, marker.data.data(), static_cast<unsigned int>(marker.data.size()));
     }
-    Bytes pixels = Pattern(spec.width, spec.height, cinfo.input_components, spec.seed);
-    const size_t rowBytes = static_cast<size_t>(spec.width) * cinfo.input_components;
+    Bytes pixels = Pattern(opts.width, opts.height, cinfo.input_components, opts.seed);
+    const size_t rowBytes = static_cast<size_t>(opts.width) * cinfo.input_components;
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = pixels.data() + cinfo.next_scanline * rowBytes;
         jpeg_write_scanlines(&cinfo, &row, 1);

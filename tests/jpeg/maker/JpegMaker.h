@@ -17,7 +17,7 @@ struct Marker {
     Bytes data;
 };
 
-struct JpegSpec {
+struct JpegOptions {
     int width = 16;
     int height = 16;
     Sampling sampling = Sampling::k420;
@@ -31,7 +31,7 @@ struct JpegSpec {
 
 // The picture MakeJpeg compresses: rows of width x components bytes.
 Bytes Pattern(int width, int height, int components, uint32_t seed);
-Bytes MakeJpeg(const JpegSpec& spec);
+Bytes MakeJpeg(const JpegOptions& opts);
 // A tables-only stream (quantisation and Huffman tables, no frame).
 Bytes MakeTablesOnly();
 
