@@ -1,0 +1,80 @@
+#include "colour/NormalizeV2Kernel.h"
+
+#include <cstring>
+
+#include "colour/ColourInputData.h"
+#include "colour/ColourKernelFrame.h"
+#include "framework/VixoKernelRegistration.h"
+
+namespace Vixo {
+
+VIXO_REGIST_KERNEL(NORMALIZE_V2, "NormalizeV2", NormalizeV2Kernel);
+
+namespace {
+
+constexpr uint32_t kChannels = 3;
+
+}  // namespace
+
+NormalizeV2Kernel::~NormalizeV2Kernel() = default;
+
+uint32_t NormalizeV2Kernel::GetNormalizeConfig(kort::VixoContext* context)
+{
+    const kort::Tensor* meanTensor = FindConfigInput(context, 1, "input1Tensor");
+    if (meanTensor == nullptr) {
+        return VIXO_FAILED;
+    }
+    const kort::Tensor* varianceTensor = FindConfigInput(context, 2, "input2Tensor");
+    if (varianceTensor == nullptr) {
+        return VIXO_FAILED;
+    }
+    // Both addresses are resolved before either is judged.
+    const void* meanData = ResolveConfigData(*meanTensor);
+    const void* varianceData = ResolveConfigData(*varianceTensor);
+    if (CheckConfigData(meanData, *meanTensor, "mean", kChannels * sizeof(float)) != 0 ||
+        CheckConfigData(varianceData, *varianceTensor, "variance", kChannels * sizeof(float)) != 0) {
+        return VIXO_FAILED;
+    }
+    float means[kChannels];
+    float variances[kChannels];
+    std::memcpy(means, meanData, sizeof(means));
+    std::memcpy(variances, varianceData, sizeof(variances));
+    for (uint32_t i = 0; i < kChannels; ++i) {
+        normalizeConfig_.mean[i] = static_cast<double>(means[i]);
+        normalizeConfig_.divisor[i] = static_cast<double>(variances[i]);
+        VIXO_LOGD("vixo context mean[%u]:%f, variance[%u]:%f.", i, normalizeConfig_.mean[i], i,
+                  normalizeConfig_.divisor[i]);
+    }
+    return 0;
+}
+
+uint32_t NormalizeV2Kernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>& desc)
+{
+    if (GetNormalizeConfig(desc->GetDesc()) != 0) {
+        VIXO_REPORT_INNER_ERR("Get Normalize info fail.");
+        return VIXO_FAILED;
+    }
+    if (desc->GetSrcPicInfo(srcPicInfo_) != 0) {
+        VIXO_REPORT_INNER_ERR("Build src pic info fail.");
+        return VIXO_FAILED;
+    }
+    if (desc->GetDstPicInfo(dstPicInfo_) != 0) {
+        VIXO_REPORT_INNER_ERR("Build dst pic info fail.");
+        return VIXO_FAILED;
+    }
+    return 0;
+}
+
+uint32_t NormalizeV2Kernel::BuildCmdlistBySqeInfo(VixoSqeInfoInter& sqeInfo)
+{
+    VIXO_REQUIRE_PROCESSOR(imcProcessor_);
+    Imc::PixAugExecutor executor(srcPicInfo_, dstPicInfo_, *checker_);
+    if (!executor.CheckCommonPara()) {
+        VIXO_REPORT_INNER_ERR("Check common para param fail, please check.");
+        return VIXO_FAILED;
+    }
+    executor.SetNormalizeParam(normalizeConfig_);
+    return CreateTaskDescriptors(*imcProcessor_, executor, sqeInfo, CmdlistLimit(sqeInfo));
+}
+
+}  // namespace Vixo

@@ -1,0 +1,138 @@
+#include "colour_filter_fixture.h"
+
+#include <cstring>
+
+#include "framework/DynamicGraphOpsDesc.h"
+#include "framework/VixoKernelRegister.h"
+#include "kort/kernel_context.h"
+
+namespace vixo_test {
+
+RuntimeDriver ColourFilterTest::driver_;
+
+TensorSpec PictureSpec(ko::Format format, ko::DataType type)
+{
+    TensorSpec spec;
+    spec.dims = format == ko::FORMAT_NCHW ? std::vector<int64_t>{1, 3, 16, 16} : std::vector<int64_t>{1, 16, 16, 3};
+    spec.format = format;
+    spec.dataType = type;
+    return spec;
+}
+
+TensorSpec HostSpec(const void* data, int64_t count, ko::DataType type)
+{
+    TensorSpec spec;
+    spec.dims = {count};
+    spec.format = ko::FORMAT_ND;
+    spec.dataType = type;
+    spec.address = const_cast<void*>(data);
+    return spec;
+}
+
+std::vector<uint8_t> ListFloatRecord(const std::vector<float>& values)
+{
+    std::vector<uint8_t> bytes(sizeof(kort::ContinuousVector) + values.size() * sizeof(float), 0);
+    auto* header = reinterpret_cast<kort::ContinuousVector*>(bytes.data());
+    header->capacity = values.size();
+    header->size = values.size();
+    if (!values.empty()) {
+        std::memcpy(header->MutableData(), values.data(), values.size() * sizeof(float));
+    }
+    return bytes;
+}
+
+void ColourFilterTest::SetUpTestSuite()
+{
+    std::string error;
+    ASSERT_TRUE(driver_.Load(RuntimeDriver::DefaultPluginPath(), &error)) << error;
+}
+
+void ColourFilterTest::SetUp()
+{
+    ClearRecorded();
+    velmarlog::SetEnabledLevel(DLOG_DEBUG);
+    liveBefore_ = mpi_standin::LiveReadOnlyMem();
+}
+
+void ColourFilterTest::TearDown()
+{
+    mpi_standin::Reset();
+    EXPECT_EQ(mpi_standin::LiveReadOnlyMem(), liveBefore_) << "read-only memory leaked";
+}
+
+NodeBuilder ColourFilterTest::NodeFor(const std::string& opType)
+{
+    NodeBuilder builder(opType);
+    builder.Input(PictureSpec());
+    if (opType == "AdjustContrastWithMean") {
+        builder.Input(HostSpec(mean3_, 3)).Input(HostSpec(factor_, 1));
+    } else if (opType == "NormalizeV2") {
+        builder.Input(HostSpec(mean3_, 3)).Input(HostSpec(variance3_, 3));
+    } else if (opType != "ImgToTensor" && opType != "GaussianBlur" && opType != "RgbToGrayscale") {
+        builder.Input(HostSpec(scalar_, 2));
+    }
+    builder.Output(PictureSpec());
+    if (opType == "GaussianBlur") {
+        builder.ListIntAttr({3, 5}).RawAttr(ListFloatRecord({1.5F, 0.5F})).StringAttr("reflect");
+    } else if (opType == "RgbToGrayscale") {
+        builder.StringAttr("HWC").IntAttr(3);
+    } else {
+        builder.StringAttr("HWC");
+    }
+    return builder;
+}
+
+std::shared_ptr<Vixo::VixoKernel> ColourFilterTest::MakeKernel(Node& node, const std::string& opType)
+{
+    node.SetWorkspaceBlocks({768, 768});
+    std::vector<void*> addrs;
+    for (size_t i = 0; i < node.IoNum(); ++i) {
+        addrs.push_back(node.TensorAddress(i));
+    }
+    for (void* block : node.WorkspaceAddrs()) {
+        addrs.push_back(block);
+    }
+    desc_ = std::make_shared<Vixo::DynamicGraphOpsDesc>(node.TaskContext(), addrs);
+    return Vixo::VixoKernelRegister::Instance().GetVixoKernel(opType);
+}
+
+uint32_t ColourFilterTest::BuildArgs(Node& node, const std::string& opType)
+{
+    auto kernel = MakeKernel(node, opType);
+    return kernel == nullptr ? 0xBADU : kernel->BuildVixoArgs(desc_);
+}
+
+uint32_t ColourFilterTest::RunKernel(Node& node, const std::string& opType, uint32_t argsSize)
+{
+    auto kernel = MakeKernel(node, opType);
+    if (kernel == nullptr || kernel->BuildVixoArgs(desc_) != 0) {
+        return 0xBADU;
+    }
+    info_ = VixoSqeInfo{area_, sizeof(area_), 1, args_.data(), argsSize};
+    return kernel->BuildCmdlistBySqeInfo(info_);
+}
+
+std::vector<mpi_standin::Call> ColourFilterTest::CallsOf(mpi_standin::CallKind kind)
+{
+    std::vector<mpi_standin::Call> found;
+    for (const auto& call : mpi_standin::Calls()) {
+        if (call.kind == kind) {
+            found.push_back(call);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> ColourFilterTest::BuiltSettings()
+{
+    std::vector<std::string> texts;
+    auto builds = CallsOf(mpi_standin::CallKind::Build);
+    if (!builds.empty()) {
+        for (const auto& setting : builds.back().settings) {
+            texts.push_back(setting.first + "=" + setting.second);
+        }
+    }
+    return texts;
+}
+
+}  // namespace vixo_test

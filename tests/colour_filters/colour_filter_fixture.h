@@ -1,0 +1,64 @@
+#ifndef VIXO_TESTS_COLOUR_FILTERS_COLOUR_FILTER_FIXTURE_H
+#define VIXO_TESTS_COLOUR_FILTERS_COLOUR_FILTER_FIXTURE_H
+
+// Loads the plug-in once and builds nodes of the colour and filter op types with host data in
+// their configuration inputs. Every test starts from empty records and default scripts and must
+// leave no read-only memory behind.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/VixoKernel.h"
+#include "mpi_standin/mpi_control.h"
+#include "qvl_vixo_mpi/sqe.h"
+#include "node_builder.h"
+#include "records.h"
+#include "runtime_driver.h"
+
+namespace vixo_test {
+
+// A picture tensor of 16 x 16 RGB pixels (format 12).
+TensorSpec PictureSpec(ko::Format format = ko::FORMAT_NHWC, ko::DataType type = ko::DT_UINT8);
+// A host tensor over `data` of `bytes` bytes described as `count` elements of `type`.
+TensorSpec HostSpec(const void* data, int64_t count, ko::DataType type = ko::DT_FLOAT);
+// Bytes of a list attribute record with float32 elements.
+std::vector<uint8_t> ListFloatRecord(const std::vector<float>& values);
+
+class ColourFilterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // A node of `opType` that runs end to end: pictures, configuration inputs holding the values
+    // kept in this fixture, and the attributes the op type reads.
+    NodeBuilder NodeFor(const std::string& opType);
+    static std::vector<mpi_standin::Call> CallsOf(mpi_standin::CallKind kind);
+    // Setter texts of the last build call, "Setter=values" each.
+    static std::vector<std::string> BuiltSettings();
+
+    // The op type's kernel made by the registry and run as the adapter runs it, over a descriptor of
+    // the node's task context with its io addresses and two 768-byte workspace blocks.
+    std::shared_ptr<Vixo::VixoKernel> MakeKernel(Node& node, const std::string& opType);
+    uint32_t BuildArgs(Node& node, const std::string& opType);
+    // BuildVixoArgs, then BuildCmdlistBySqeInfo with an argument buffer of `argsSize` bytes.
+    uint32_t RunKernel(Node& node, const std::string& opType, uint32_t argsSize);
+
+    static RuntimeDriver driver_;
+    std::shared_ptr<Vixo::VixoOpsDesc> desc_;
+    Vixo::Sqe area_[10] = {};
+    std::vector<char> args_ = std::vector<char>(204800);
+    VixoSqeInfo info_{};
+    float scalar_[2] = {0.5F, 7.0F};
+    float mean3_[3] = {0.5F, 0.25F, 0.125F};
+    float variance3_[3] = {4.0F, 9.0F, 16.0F};
+    float factor_[1] = {2.0F};
+    size_t liveBefore_ = 0;
+};
+
+}  // namespace vixo_test
+
+#endif

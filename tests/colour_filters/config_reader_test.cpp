@@ -1,0 +1,162 @@
+// Configuration inputs that are missing, empty-handed or short: each refusal with its reports, and
+// the kernel failing before it reads its pictures.
+
+#include <gmock/gmock.h>
+
+#include <functional>
+
+#include "colour_filter_fixture.h"
+
+namespace vixo_test {
+namespace {
+
+uint32_t FailingManager(const void*, uint32_t, void**)
+{
+    return 1;
+}
+
+uint32_t NullAnsweringManager(const void*, uint32_t, void** result)
+{
+    *result = nullptr;
+    return 0;
+}
+
+float g_translated[3] = {0.75F, 0.5F, 0.25F};
+
+uint32_t TranslatingManager(const void*, uint32_t operation, void** result)
+{
+    *result = operation == 0 ? g_translated : nullptr;
+    return 0;
+}
+
+struct ReaderCase {
+    const char* name;
+    const char* op;
+    // Builds the node's inputs after the picture; the output and attributes follow.
+    std::function<void(NodeBuilder&)> inputs;
+    std::vector<std::string> firstReports;
+};
+
+const float kOne[3] = {1.0F, 1.0F, 1.0F};
+const uint8_t kBytes[3] = {0, 255, 51};
+
+TensorSpec Managed(kort::TensorAddrManager manager, int64_t count = 3)
+{
+    TensorSpec spec = HostSpec(reinterpret_cast<void*>(0x1234), count);
+    spec.manager = manager;
+    return spec;
+}
+
+const std::vector<ReaderCase>& Cases()
+{
+    static const std::vector<ReaderCase> cases = {
+        {"BrightnessWithoutInput1", "AdjustBrightness", [](NodeBuilder&) {},
+         {"EN0003 param=inputTensor", "EN9999 Get AdjustBrightnessCfg info fail."}},
+        {"BrightnessV2ManagerFails", "AdjustBrightnessV2", [](NodeBuilder& b) { b.Input(Managed(FailingManager)); },
+         {"EN0003 param=factor", "EN9999 Get AdjustBrightnessCfg info fail."}},
+        {"BrightnessEmptyTensor", "AdjustBrightness", [](NodeBuilder& b) { b.Input(HostSpec(kOne, 0)); },
+         {"EN0001 value=0 param=delta reason=Input delta holds 0 bytes, 4 are needed.",
+          "EN9999 Get AdjustBrightnessCfg info fail."}},
+        {"BrightnessTwoByteTensor", "AdjustBrightness",
+         [](NodeBuilder& b) { b.Input(HostSpec(kOne, 1, ko::DT_FLOAT16)); },
+         {"EN0001 value=2 param=delta reason=Input delta holds 2 bytes, 4 are needed.",
+          "EN9999 Get AdjustBrightnessCfg info fail."}},
+        {"ContrastWithoutMean", "AdjustContrastWithMean", [](NodeBuilder&) {},
+         {"EN0003 param=inputMeanTensor", "EN9999 Get adjust contrast WithMean config fail."}},
+        {"ContrastMeanOfType2", "AdjustContrastWithMean",
+         [](NodeBuilder& b) {
+             TensorSpec mean = Managed(FailingManager);
+             mean.dataType = ko::DT_INT8;
+             b.Input(mean).Input(HostSpec(kOne, 1));
+         },
+         {"EN0001 value=2 param=input mean type reason=VIXO Op AdjustContrastWithMean does not support input mean "
+          "with type 2.",
+          "EN9999 Get adjust contrast WithMean config fail."}},
+        {"ContrastMeanNullAnswer", "AdjustContrastWithMean",
+         [](NodeBuilder& b) { b.Input(Managed(NullAnsweringManager)).Input(HostSpec(kOne, 1)); },
+         {"EN0003 param=meanPtr", "EN9999 Get adjust contrast WithMean config fail."}},
+        {"ContrastUint8MeanOfTwo", "AdjustContrastWithMean",
+         [](NodeBuilder& b) { b.Input(HostSpec(kBytes, 2, ko::DT_UINT8)).Input(HostSpec(kOne, 1)); },
+         {"EN0001 value=2 param=meanPtr reason=Input meanPtr holds 2 bytes, 3 are needed.",
+          "EN9999 Get adjust contrast WithMean config fail."}},
+        {"ContrastWithoutFactor", "AdjustContrastWithMean", [](NodeBuilder& b) { b.Input(HostSpec(kOne, 3)); },
+         {"EN0003 param=inputFactorTensor", "EN9999 Get adjust contrast WithMean config fail."}},
+        {"ContrastFactorManagerFails", "AdjustContrastWithMean",
+         [](NodeBuilder& b) { b.Input(HostSpec(kOne, 3)).Input(Managed(FailingManager)); },
+         {"EN0003 param=factorPtr", "EN9999 Get adjust contrast WithMean config fail."}},
+        {"NormalizeWithoutInputs", "NormalizeV2", [](NodeBuilder&) {},
+         {"EN0003 param=input1Tensor", "EN9999 Get Normalize info fail."}},
+        {"NormalizeWithoutVariance", "NormalizeV2", [](NodeBuilder& b) { b.Input(HostSpec(kOne, 3)); },
+         {"EN0003 param=input2Tensor", "EN9999 Get Normalize info fail."}},
+        {"NormalizeMeanManagerFails", "NormalizeV2",
+         [](NodeBuilder& b) { b.Input(Managed(FailingManager)).Input(HostSpec(kOne, 3)); },
+         {"EN0003 param=mean", "EN9999 Get Normalize info fail."}},
+        {"NormalizeShortVariance", "NormalizeV2",
+         [](NodeBuilder& b) { b.Input(HostSpec(kOne, 3)).Input(HostSpec(kOne, 2)); },
+         {"EN0001 value=8 param=variance reason=Input variance holds 8 bytes, 12 are needed.",
+          "EN9999 Get Normalize info fail."}},
+        {"HueWithoutInput1", "AdjustHue", [](NodeBuilder&) {}, {"EN0003 param=input1Tensor", "EN9999 Get Hue info fail."}},
+        {"HueManagerFails", "AdjustHue", [](NodeBuilder& b) { b.Input(Managed(FailingManager)); },
+         {"EN0003 param=delta", "EN9999 Get Hue info fail."}},
+        {"SaturationWithoutInput1", "AdjustSaturation", [](NodeBuilder&) {},
+         {"EN0003 param=input1Tensor", "EN9999 Get Saturation info fail."}},
+        {"SaturationEmptyTensor", "AdjustSaturation", [](NodeBuilder& b) { b.Input(HostSpec(kOne, 0)); },
+         {"EN0001 value=0 param=factor reason=Input factor holds 0 bytes, 4 are needed.",
+          "EN9999 Get Saturation info fail."}},
+        {"SaturationV2WithoutInput1", "AdjustSaturationV2", [](NodeBuilder&) {},
+         {"EN0003 param=input1Tensor", "EN9999 Fail to get blending params from Op desc."}},
+        {"SaturationV2ManagerFails", "AdjustSaturationV2", [](NodeBuilder& b) { b.Input(Managed(FailingManager)); },
+         {"EN0003 param=alpha", "EN9999 Fail to get blending params from Op desc."}},
+    };
+    return cases;
+}
+
+class ConfigReaders : public ColourFilterTest, public ::testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(ConfigReaders, RefuseWithTheirReportsBeforeAnyPicture)
+{
+    const ReaderCase& c = GetParam();
+    NodeBuilder builder(c.op);
+    builder.Input(PictureSpec());
+    c.inputs(builder);
+    // The output sits in the slot after the inputs: it must never be taken for a missing input.
+    builder.Output(PictureSpec()).StringAttr("HWC");
+    auto node = builder.Build();
+    EXPECT_EQ(BuildArgs(*node, c.op), 0xFFFFFFFFU);
+    EXPECT_EQ(ReportLines(), c.firstReports);
+    for (const auto& text : LogTexts()) {
+        EXPECT_EQ(text.find("Get pic format"), std::string::npos) << "a picture was read: " << text;
+    }
+}
+
+void PrintTo(const ReaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, ConfigReaders, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
+
+using ConfigReaderReads = ColourFilterTest;
+
+TEST_F(ConfigReaderReads, AddressManagerAnswerIsTheDataRead)
+{
+    NodeBuilder builder("AdjustHue");
+    builder.Input(PictureSpec()).Input(Managed(TranslatingManager)).Output(PictureSpec());
+    auto node = builder.Build();
+    ASSERT_EQ(driver_.Run(*node).taskResults, std::vector<uint32_t>{0});
+    EXPECT_EQ(BuiltSettings(), std::vector<std::string>{"SetHuePara=delta=0.75"});
+}
+
+TEST_F(ConfigReaderReads, FloatInputOfAnotherTypeIsReadAsItsFloatBits)
+{
+    const int32_t bits[1] = {0x3F800000};  // 1.0f
+    NodeBuilder builder("AdjustSaturation");
+    builder.Input(PictureSpec()).Input(HostSpec(bits, 1, ko::DT_INT32)).Output(PictureSpec());
+    auto node = builder.Build();
+    ASSERT_EQ(driver_.Run(*node).taskResults, std::vector<uint32_t>{0});
+    EXPECT_EQ(BuiltSettings(), std::vector<std::string>{"SetSatPara=factor=1"});
+}
+
+}  // namespace
+}  // namespace vixo_test

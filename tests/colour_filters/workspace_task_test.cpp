@@ -1,0 +1,157 @@
+// Workspace request, then task request, as the runtime runs them: each on its own kernel object,
+// with the blocks the runtime made from the first request's size.
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "colour_filter_fixture.h"
+
+namespace vixo_test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using mpi_standin::CallKind;
+
+using WorkspaceThenTask = ColourFilterTest;
+
+constexpr uint64_t kPictureBytes = 16 * 16 * 3;
+
+TEST_F(WorkspaceThenTask, SaturationV2UsesBothBlocksAsItsWorkPictures)
+{
+    auto node = NodeFor("AdjustSaturationV2").Build();
+    auto result = driver_.Run(*node);
+    ASSERT_EQ(result.workspaceResult, 0U);
+    EXPECT_EQ(result.workspaceSizes, (std::vector<uint64_t>{kPictureBytes, kPictureBytes}));
+    ASSERT_EQ(result.taskResults, std::vector<uint32_t>{0}) << ::testing::PrintToString(ReportLines());
+    auto blocks = node->WorkspaceAddrs();
+    ASSERT_EQ(blocks.size(), 2U);
+    char grey[128];
+    char rgb[128];
+    std::snprintf(grey, sizeof(grey), "grey={addr=%p size=768 w=16 h=16 ws=16 hs=16 fmt=0}", blocks[0]);
+    std::snprintf(rgb, sizeof(rgb), "rgb={addr=%p size=768 w=16 h=16 ws=48 hs=16 fmt=12}", blocks[1]);
+    ASSERT_EQ(BuiltSettings().size(), 1U);
+    EXPECT_THAT(BuiltSettings()[0], HasSubstr(grey));
+    EXPECT_THAT(BuiltSettings()[0], HasSubstr(rgb));
+}
+
+TEST_F(WorkspaceThenTask, SaturationV2RefusesWorkPicturesLargerThanTheBlocks)
+{
+    // The output is larger than the input that sized the blocks: the device would write past them.
+    NodeBuilder builder("AdjustSaturationV2");
+    TensorSpec big = PictureSpec();
+    big.dims = {1, 32, 16, 3};
+    builder.Input(PictureSpec()).Input(HostSpec(scalar_, 1)).Output(big).StringAttr("HWC");
+    auto node = builder.Build();
+    auto result = driver_.Run(*node);
+    EXPECT_EQ(result.workspaceSizes, (std::vector<uint64_t>{kPictureBytes, kPictureBytes}));
+    ASSERT_EQ(result.taskResults.size(), 1U);
+    EXPECT_NE(result.taskResults[0], 0U);
+    EXPECT_THAT(ReportLines(), Contains("EN0001 value=1536 param=Work pic buffer size reason=The work pictures need "
+                                        "1536 bytes, a workspace block holds 768."));
+    EXPECT_TRUE(CallsOf(CallKind::Build).empty());
+}
+
+TEST_F(WorkspaceThenTask, SaturationV2WithoutBlocksFailsOnTheFirstBlock)
+{
+    auto node = NodeFor("AdjustSaturationV2").Build();
+    ASSERT_EQ(driver_.CreateTaskOutputs(*node), 0U);
+    node->SetWorkspaceBlocks({});
+    EXPECT_NE(driver_.GenerateTask(*node), 0U);
+    auto reports = ReportLines();
+    ASSERT_GE(reports.size(), 1U);
+    EXPECT_THAT(reports, Contains("EN9999 Get firstWorkSpaceMem failed."));
+    EXPECT_THAT(reports, Contains("EN9999 Get SingleChnGrayPicInfo fail."));
+}
+
+// Three channels ask for one block of the source's size and hand block 0 over; one channel on the
+// same node type then asks for none and gets a one-channel destination. A kernel object kept from
+// the earlier requests would show here as a stale count or workspace.
+TEST_F(WorkspaceThenTask, GrayscaleThreeChannelsThenOne)
+{
+    auto three = NodeFor("RgbToGrayscale").Build();
+    auto result = driver_.Run(*three);
+    ASSERT_EQ(result.workspaceResult, 0U);
+    EXPECT_EQ(result.workspaceSizes, (std::vector<uint64_t>{kPictureBytes, kPictureBytes}));
+    ASSERT_EQ(result.taskResults, std::vector<uint32_t>{0}) << ::testing::PrintToString(ReportLines());
+    char setting[96];
+    std::snprintf(setting, sizeof(setting), "SetRgbToGrayscaleParams=channels=3 workspace=%p", three->WorkspaceAddrs()[0]);
+    EXPECT_EQ(BuiltSettings(), std::vector<std::string>{setting});
+    auto builds = CallsOf(CallKind::Build);
+    ASSERT_EQ(builds.size(), 1U);
+    EXPECT_EQ(builds[0].dst.picture_format, PIXEL_FORMAT_RGB_888);
+    EXPECT_EQ(builds[0].dst.picture_width_stride, 48U);
+
+    ClearRecorded();
+    NodeBuilder oneBuilder("RgbToGrayscale");
+    oneBuilder.Input(PictureSpec()).Output(PictureSpec()).StringAttr("HWC").IntAttr(1);
+    auto one = oneBuilder.Build();
+    result = driver_.Run(*one);
+    ASSERT_EQ(result.workspaceResult, 0U);
+    EXPECT_TRUE(result.workspaceSizes.empty());
+    ASSERT_EQ(result.taskResults, std::vector<uint32_t>{0}) << ::testing::PrintToString(ReportLines());
+    EXPECT_EQ(BuiltSettings(), std::vector<std::string>{"SetRgbToGrayscaleParams=channels=1 workspace=0x0"});
+    builds = CallsOf(CallKind::Build);
+    ASSERT_EQ(builds.size(), 1U);
+    EXPECT_EQ(builds[0].dst.picture_format, PIXEL_FORMAT_YUV_400);
+    EXPECT_EQ(builds[0].dst.picture_width_stride, 16U);
+    EXPECT_EQ(builds[0].dst.picture_buffer_size, 256U);
+}
+
+TEST_F(WorkspaceThenTask, GrayscaleChannelCountOutsideOneAndThreeFailsBothRequests)
+{
+    for (int64_t count : {2, 0, -1}) {
+        SCOPED_TRACE(count);
+        ClearRecorded();
+        NodeBuilder builder("RgbToGrayscale");
+        builder.Input(PictureSpec()).Output(PictureSpec()).StringAttr("HWC").IntAttr(count);
+        auto node = builder.Build();
+        ASSERT_EQ(driver_.CreateWorkspaceOutputs(*node), 0U);
+        EXPECT_NE(driver_.CalcWorkspace(*node), 0U);
+        ASSERT_EQ(driver_.CreateTaskOutputs(*node), 0U);
+        EXPECT_NE(driver_.GenerateTask(*node), 0U);
+        const std::string report = "EN0001 value=" + std::to_string(count) +
+                                   " param=outputChannelNum reason=outputChannelNum should be 1 or 3, not supported "
+                                   "output channels num [" +
+                                   std::to_string(count) + "].";
+        auto reports = ReportLines();
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), report), 2);
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), "EN9999 get output_channels attr failed."), 2);
+    }
+}
+
+TEST_F(WorkspaceThenTask, GrayscaleWithoutTheChannelAttributeFailsBothRequests)
+{
+    NodeBuilder builder("RgbToGrayscale");
+    builder.Input(PictureSpec()).Output(PictureSpec()).StringAttr("HWC");
+    auto node = builder.Build();
+    auto result = driver_.Run(*node);
+    EXPECT_NE(result.workspaceResult, 0U);
+    auto reports = ReportLines();
+    ASSERT_GE(reports.size(), 3U);
+    EXPECT_EQ(std::vector<std::string>(reports.begin(), reports.begin() + 3),
+              (std::vector<std::string>{"EN0003 param=attrPointer", "EN9999 Get RgbToGrayscale outputChannel attr failed.",
+                                        "EN9999 get output_channels attr failed."}));
+}
+
+TEST_F(WorkspaceThenTask, GrayscaleThreeChannelsRefusesASourceLargerThanItsBlock)
+{
+    // The block is sized from input 0 read with the layout of attribute 0, the task's source from
+    // the tensor's own NCHW layout: here the source declares more than the block holds.
+    NodeBuilder builder("RgbToGrayscale");
+    builder.Input(PictureSpec(ko::FORMAT_NCHW)).Output(PictureSpec(ko::FORMAT_NCHW)).StringAttr("HWC").IntAttr(3);
+    auto node = builder.Build();
+    auto result = driver_.Run(*node);
+    ASSERT_EQ(result.workspaceResult, 0U);
+    ASSERT_EQ(result.workspaceSizes.size(), 2U);
+    EXPECT_LT(result.workspaceSizes[0], kPictureBytes);
+    ASSERT_EQ(result.taskResults.size(), 1U);
+    EXPECT_NE(result.taskResults[0], 0U);
+    EXPECT_THAT(ReportLines(), Contains(HasSubstr("param=Work pic buffer size")));
+    EXPECT_TRUE(CallsOf(CallKind::Build).empty());
+}
+
+}  // namespace
+}  // namespace vixo_test
