@@ -8,25 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "colour_test_helpers.h"
 #include "framework/StaticGraphOpsDesc.h"
 #include "mpi_standin/mpi_control.h"
 #include "record_match.h"
 #include "records.h"
-#include "static_pictures.h"
 
 namespace {
 
 using mpi_standin::CallKind;
+using vixo_test::Addr;
 using vixo_test::ReportLines;
 using vixo_test::RgbTensor;
 using vixo_test::StaticOp;
 
 constexpr uint32_t kFailed = 0xFFFFFFFFU;
-
-void* Addr(uintptr_t value)
-{
-    return reinterpret_cast<void*>(value);
-}
 
 // A 640x480 packed picture at 0xA0 converted into a planar one at 0xB0.
 std::shared_ptr<Vixo::VixoOpsDesc> PlanarFromPacked()

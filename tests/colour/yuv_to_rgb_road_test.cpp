@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "colour/ConvertColorKernel.h"
+#include "colour_test_helpers.h"
 #include "framework/GraphVixoAdaptApi.h"
 #include "framework/GraphVixoAdapter.h"
 #include "framework/StaticGraphOpsDesc.h"
@@ -15,38 +16,18 @@
 #include "node_builder.h"
 #include "records.h"
 #include "runtime_driver.h"
-#include "static_pictures.h"
 
 namespace {
 
 using mpi_standin::CallKind;
+using vixo_test::Addr;
+using vixo_test::CallsOf;
+using vixo_test::Fields;
 using vixo_test::ReportLines;
 using vixo_test::RgbTensor;
 using vixo_test::StaticOp;
 
 constexpr uint32_t kFailed = 0xFFFFFFFFU;
-
-void* Addr(uintptr_t value)
-{
-    return reinterpret_cast<void*>(value);
-}
-
-std::vector<mpi_standin::Call> CallsOf(CallKind kind)
-{
-    std::vector<mpi_standin::Call> found;
-    for (const auto& call : mpi_standin::Calls()) {
-        if (call.kind == kind) {
-            found.push_back(call);
-        }
-    }
-    return found;
-}
-
-std::vector<uint64_t> Fields(const zu_imc_pic_info& p)
-{
-    return {reinterpret_cast<uintptr_t>(p.picture_address), p.picture_buffer_size, p.picture_width,
-            p.picture_height, p.picture_width_stride, p.picture_height_stride, p.picture_format};
-}
 
 // Every test starts from empty records and must leave no read-only memory behind.
 class YuvToRgb : public ::testing::Test {
