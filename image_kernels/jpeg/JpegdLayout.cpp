@@ -37,7 +37,7 @@ YuvOutputLayout LayOutYuvOutput(const VixoJpegdSoftDec& dec)
             layout.chromaRowBytes = 2 * (pw / 2);
             break;
         case JPEGD_SUBSAMPLING_422:
-            layout.chromaRows = to420 ? ph / 2 : ph + padRow;
+            layout.chromaRows = (to420 ? ph / 2 : ph) + padRow;
             layout.chromaRowBytes = 2 * (pw / 2);
             break;
         case JPEGD_SUBSAMPLING_440:

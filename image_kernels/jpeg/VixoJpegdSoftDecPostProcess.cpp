@@ -207,9 +207,13 @@ void VixoJpegdSoftDec::SoftwarePostProcessYuv422Uv(const uint8_t* buffer, uint8_
     uint8_t padCol = 0;
     uint8_t padRow = 0;
     YdataCalcPrecisionUp(padCol, padRow);
-    if (!to420 && padRow != 0 && rows > 0) {
-        std::memcpy(uvOut + rows * stride, uvOut + (rows - 1) * stride, 2 * cw);
+    if (padRow == 0 || ch == 0) {
+        return;
     }
+    // The padded row's chroma: the last source chroma row once more, in either layout, so the
+    // padded picture has no unwritten chroma row.
+    const size_t last = ch - 1;
+    InterleavePairs(uvOut + rows * stride, (vu ? v : u) + last * cw, (vu ? u : v) + last * cw, cw, 1);
 }
 
 void VixoJpegdSoftDec::SoftwarePostProcessYuv440Uv(const uint8_t* buffer, uint8_t* uvOut, bool to420, bool vu) const

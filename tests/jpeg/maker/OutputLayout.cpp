@@ -9,7 +9,7 @@ ChromaRule ChromaRuleFor(uint32_t code, uint32_t format, size_t pw, size_t ph, s
         case 2:
             return {ph / 2, pw / 2, 1, 1, 1};
         case 1:
-            return to420 ? ChromaRule{ph / 2, pw / 2, 1, 2, 1} : ChromaRule{ph + padRow, pw / 2, 1, 1, 1};
+            return to420 ? ChromaRule{ph / 2 + padRow, pw / 2, 1, 2, 1} : ChromaRule{ph + padRow, pw / 2, 1, 1, 1};
         case 3:
             return to420 ? ChromaRule{ph / 2, pw / 2 + padCol, 1, 1, 2} : ChromaRule{ph / 2, pw + padCol, 2, 1, 1};
         case 0:
