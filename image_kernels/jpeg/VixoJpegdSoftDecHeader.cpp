@@ -67,6 +67,10 @@ int VixoJpegdSoftDec::CreateJpegDecompress()
 void VixoJpegdSoftDec::DestroyJpegDecompress()
 {
     jpeg_destroy_decompress(&cinfo_);
+    // The saved markers and component table lived in the freed pools: a later orientation or
+    // format parse then finds nothing instead of reading freed memory.
+    cinfo_.marker_list = nullptr;
+    cinfo_.comp_info = nullptr;
 }
 
 int VixoJpegdSoftDec::JpegdSoftParseHeader()

@@ -132,7 +132,7 @@ TEST_F(JpegdHeader, UnreadableStreamsFailWithTheLibraryMessage)
 
 TEST_F(JpegdHeader, LibraryErrorsOutsideTheReadAreContained)
 {
-    const Bytes jpeg = MakeJpeg(JpegOptions{});
+    const Bytes jpeg = WithApp1(ExifOrientation(6));
     VixoJpegdSoftDec dec = RecordOver(jpeg);
     // No decompressor yet: refused without calling into the library.
     EXPECT_EQ(dec.JpegdSoftParseHeader(), -1);
@@ -146,6 +146,13 @@ TEST_F(JpegdHeader, LibraryErrorsOutsideTheReadAreContained)
     EXPECT_EQ(dec.JpegdSoftParseHeader(), -1);
     EXPECT_TRUE(Logged(DLOG_WARN, "run libjpeg get error"));
     dec.DestroyJpegDecompress();
+
+    // After the destroy the saved markers are gone: nothing is read from the freed pools.
+    dec.srcSubsampling_ = kUnset;
+    dec.JpegdSoftParseOrientation();
+    dec.JpegdSoftParseFormat();
+    EXPECT_EQ(dec.orientation_, 1U);
+    EXPECT_EQ(dec.srcSubsampling_, kUnset);
 
     EXPECT_THROW(JpegdSoftDecErrorExit(nullptr), std::runtime_error);
     EXPECT_TRUE(Logged(DLOG_ERROR, "cinfo is nullptr"));
