@@ -2,6 +2,7 @@
 
 #include "colour/ColourInputData.h"
 #include "colour/ColourKernelFrame.h"
+#include "colour/ColourPictures.h"
 #include "framework/VixoKernelRegistration.h"
 
 namespace Vixo {
@@ -39,14 +40,7 @@ uint32_t AdjustBrightnessKernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc
         VIXO_REPORT_INNER_ERR("Get AdjustBrightnessCfg info fail.");
         return VIXO_FAILED;
     }
-    if (desc->GetSrcPicInfo(srcPicInfo_) != 0) {
-        VIXO_REPORT_INNER_ERR("Build src pic info fail.");
-        return VIXO_FAILED;
-    }
-    if (desc->GetDstPicInfo(dstPicInfo_) != 0) {
-        VIXO_REPORT_INNER_ERR("Build dst pic info fail.");
-        return VIXO_FAILED;
-    }
+    VIXO_BUILD_SRC_DST_PICS(desc, srcPicInfo_, dstPicInfo_);
     return 0;
 }
 

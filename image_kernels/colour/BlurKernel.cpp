@@ -5,6 +5,7 @@
 #include <string>
 
 #include "colour/ColourKernelFrame.h"
+#include "colour/ColourPictures.h"
 #include "framework/VixoKernelRegistration.h"
 
 namespace Vixo {
@@ -118,14 +119,7 @@ uint32_t BlurKernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>& desc)
         VIXO_REPORT_INNER_ERR("Get gaussian blur config fail.");
         return VIXO_FAILED;
     }
-    if (desc->GetSrcPicInfo(blurParam_.src) != 0) {
-        VIXO_REPORT_INNER_ERR("Build src pic info fail.");
-        return VIXO_FAILED;
-    }
-    if (desc->GetDstPicInfo(blurParam_.dst) != 0) {
-        VIXO_REPORT_INNER_ERR("Build dst pic info fail.");
-        return VIXO_FAILED;
-    }
+    VIXO_BUILD_SRC_DST_PICS(desc, blurParam_.src, blurParam_.dst);
     return 0;
 }
 

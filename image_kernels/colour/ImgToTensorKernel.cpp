@@ -1,6 +1,8 @@
 #include "colour/ImgToTensorKernel.h"
 
 #include "colour/ColourKernelFrame.h"
+#include "colour/ColourPictures.h"
+#include "colour/NormalizeCmdlist.h"
 #include "framework/VixoKernelRegistration.h"
 
 namespace Vixo {
@@ -20,27 +22,15 @@ void ImgToTensorKernel::GetNormalizeConfig()
 uint32_t ImgToTensorKernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>& desc)
 {
     GetNormalizeConfig();
-    if (desc->GetSrcPicInfo(srcPicInfo_) != 0) {
-        VIXO_REPORT_INNER_ERR("Build src pic info fail.");
-        return VIXO_FAILED;
-    }
-    if (desc->GetDstPicInfo(dstPicInfo_) != 0) {
-        VIXO_REPORT_INNER_ERR("Build dst pic info fail.");
-        return VIXO_FAILED;
-    }
+    VIXO_BUILD_SRC_DST_PICS(desc, srcPicInfo_, dstPicInfo_);
     return 0;
 }
 
 uint32_t ImgToTensorKernel::BuildCmdlistBySqeInfo(VixoSqeInfoInter& sqeInfo)
 {
     VIXO_REQUIRE_PROCESSOR(imcProcessor_);
-    Imc::PixAugExecutor executor(srcPicInfo_, dstPicInfo_, *checker_);
-    if (!executor.CheckCommonPara()) {
-        VIXO_REPORT_INNER_ERR("Check normalize common param fail, please check.");
-        return VIXO_FAILED;
-    }
-    executor.SetNormalizeParam(normalizeConfig_);
-    return CreateTaskDescriptors(*imcProcessor_, executor, sqeInfo, CmdlistLimit(sqeInfo));
+    return BuildNormalizeCmdlist(*imcProcessor_, {srcPicInfo_, dstPicInfo_, *checker_}, normalizeConfig_, sqeInfo,
+                                 "Check normalize common param fail, please check.");
 }
 
 }  // namespace Vixo

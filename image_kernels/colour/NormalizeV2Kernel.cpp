@@ -4,6 +4,8 @@
 
 #include "colour/ColourInputData.h"
 #include "colour/ColourKernelFrame.h"
+#include "colour/ColourPictures.h"
+#include "colour/NormalizeCmdlist.h"
 #include "framework/VixoKernelRegistration.h"
 
 namespace Vixo {
@@ -54,27 +56,15 @@ uint32_t NormalizeV2Kernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>& de
         VIXO_REPORT_INNER_ERR("Get Normalize info fail.");
         return VIXO_FAILED;
     }
-    if (desc->GetSrcPicInfo(srcPicInfo_) != 0) {
-        VIXO_REPORT_INNER_ERR("Build src pic info fail.");
-        return VIXO_FAILED;
-    }
-    if (desc->GetDstPicInfo(dstPicInfo_) != 0) {
-        VIXO_REPORT_INNER_ERR("Build dst pic info fail.");
-        return VIXO_FAILED;
-    }
+    VIXO_BUILD_SRC_DST_PICS(desc, srcPicInfo_, dstPicInfo_);
     return 0;
 }
 
 uint32_t NormalizeV2Kernel::BuildCmdlistBySqeInfo(VixoSqeInfoInter& sqeInfo)
 {
     VIXO_REQUIRE_PROCESSOR(imcProcessor_);
-    Imc::PixAugExecutor executor(srcPicInfo_, dstPicInfo_, *checker_);
-    if (!executor.CheckCommonPara()) {
-        VIXO_REPORT_INNER_ERR("Check common para param fail, please check.");
-        return VIXO_FAILED;
-    }
-    executor.SetNormalizeParam(normalizeConfig_);
-    return CreateTaskDescriptors(*imcProcessor_, executor, sqeInfo, CmdlistLimit(sqeInfo));
+    return BuildNormalizeCmdlist(*imcProcessor_, {srcPicInfo_, dstPicInfo_, *checker_}, normalizeConfig_, sqeInfo,
+                                 "Check common para param fail, please check.");
 }
 
 }  // namespace Vixo

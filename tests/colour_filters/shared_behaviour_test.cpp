@@ -22,6 +22,7 @@ struct OpRow {
     bool setterBeforeCheck;   // the setter has run when the check is asked
     bool ownBuildReport;      // a failing builder gets the kernel's own report and -1
     uint32_t limitOf10000;    // argument limit for a 10000-byte argument buffer
+    const char* pictureFailText;  // the kernel's report when the source picture cannot be had
 };
 
 const std::vector<OpRow>& Rows()
@@ -30,32 +31,32 @@ const std::vector<OpRow>& Rows()
         {"AdjustBrightness", "PixAugExecutor",
          {{"CheckCommonPara", "Check brightness common para fail, please check."},
           {"CheckSupportedPicFmtForGraph", "Check param_ pic format fail, please check."}},
-         "SetBrightnessParam=multiplier=1 addend=0.5", false, false, 1000},
+         "SetBrightnessParam=multiplier=1 addend=0.5", false, false, 1000, "Build src pic info fail."},
         {"AdjustBrightnessV2", "PixAugExecutor",
          {{"CheckCommonPara", "Check brightness common para fail, please check."},
           {"CheckSupportedPicFmtForGraph", "Check param_ pic format fail, please check."}},
-         "SetBrightnessParam=multiplier=0.5 addend=0", false, false, 1000},
+         "SetBrightnessParam=multiplier=0.5 addend=0", false, false, 1000, "Build src pic info fail."},
         {"AdjustContrastWithMean", "PixAugExecutor",
          {{"CheckCommonPara", "Check Contrast common para fail, please check."},
           {"CheckSupportedPicFmtForGraph", "Check contrast_param pic format fail, please check."}},
-         "SetContrastParam=factor=2 mean=0.5,0.25,0.125", false, false, 1000},
+         "SetContrastParam=factor=2 mean=0.5,0.25,0.125", false, false, 1000, "Get src or dst pic info fail."},
         {"NormalizeV2", "PixAugExecutor", {{"CheckCommonPara", "Check common para param fail, please check."}},
-         "SetNormalizeParam=mean=0.5,0.25,0.125,0 divisor=4,9,16,0", false, false, 1000},
+         "SetNormalizeParam=mean=0.5,0.25,0.125,0 divisor=4,9,16,0", false, false, 1000, "Build src pic info fail."},
         {"ImgToTensor", "PixAugExecutor", {{"CheckCommonPara", "Check normalize common param fail, please check."}},
-         "SetNormalizeParam=mean=0,0,0,0 divisor=255,255,255,0", false, false, 1000},
+         "SetNormalizeParam=mean=0,0,0,0 divisor=255,255,255,0", false, false, 1000, "Build src pic info fail."},
         {"AdjustHue", "HsvExecutor", {{"CheckUserPicForGraph", "Check hue_param pic info fail, please check."}},
-         "SetHuePara=delta=0.5", false, false, 1000},
+         "SetHuePara=delta=0.5", false, false, 1000, "Fail to get AdjustHue input and output pic info."},
         {"AdjustSaturation", "HsvExecutor",
          {{"CheckUserPicForGraph", "Check saturation param pic info fail, please check."}}, "SetSatPara=factor=0.5",
-         false, false, 1000},
+         false, false, 1000, "Fail to get Saturation src pic info from op desc."},
         {"AdjustSaturationV2", "AdjustSaturationExecutor",
          {{"CheckUserPic", "Check adjustSaturation param fail, please check."}},
-         "type=7 left=0 top=0 alpha=0.5 beta=0.5 gamma=0", true, true, 1000},
+         "type=7 left=0 top=0 alpha=0.5 beta=0.5 gamma=0", true, true, 1000, "Fail to get AdjustSaturationV2 input or output pic info."},
         {"GaussianBlur", "BlurExecutor",
          {{"CheckGaussianParamForGraph", "Check gaussian blur param fail, please check."}},
-         "kernel=3x5 sigma=1.5,0.5 border=2 fill=0,0,0", false, false, 10000},
+         "kernel=3x5 sigma=1.5,0.5 border=2 fill=0,0,0", false, false, 10000, "Build src pic info fail."},
         {"RgbToGrayscale", "RgbToGrayscaleExecutor", {}, "SetRgbToGrayscaleParams=channels=3 workspace=0xe0000000",
-         false, true, 1000},
+         false, true, 1000, "build src or dst pic info failed."},
     };
     return rows;
 }
@@ -91,6 +92,20 @@ TEST_P(SharedBehaviour, RunsToOneLaunchWithTheConfiguredExecutor)
     EXPECT_EQ(builds[0].src.picture_address, node->TensorAddress(0));
     EXPECT_EQ(builds[0].dst.picture_address, node->TensorAddress(node->IoNum() - 1));
     EXPECT_EQ(CallsOf(CallKind::LaunchOne).size(), 1U);
+}
+
+TEST_P(SharedBehaviour, SourcePictureRefusedByTheDescriptorEndsTheArguments)
+{
+    const OpRow& row = GetParam();
+    auto node = NodeFor(row.op).Build();
+    // A five-dimensional input is no picture.
+    kort::Shape& storage = node->TensorAt(0).storageShape.MutableStorageShape();
+    storage.SetDimNum(5);
+    storage.SetDim(4, 3);
+    EXPECT_EQ(BuildArgs(*node, row.op), 0xFFFFFFFFU);
+    auto reports = ReportLines();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), std::string("EN9999 ") + row.pictureFailText);
 }
 
 TEST_P(SharedBehaviour, MissingProcessorFailsBeforeAnyExecutorIsMade)
