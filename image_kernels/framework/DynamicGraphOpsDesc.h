@@ -59,10 +59,11 @@ private:
     // Storage shape of op input or output `idx` from its context slot; null when the node, the
     // index or the slot does not hold one.
     const kort::StorageShape* OpTensorShape(bool isInput, uint32_t idx) const;
-    // Stored value of attribute `attrIdx`, or null after the null-argument report.
-    const void* AttrPointer(uint32_t attrIdx) const;
-    // Batch size from the first storage dimension of op input `inIdx`.
-    uint32_t GetBatchNum(uint32_t inIdx, const char* shapeName, uint32_t& num) const;
+    // Stored value of attribute `attrIdx`; null with `missing` naming the absent argument, which the
+    // caller reports so that the record names the getter.
+    const void* AttrPointer(uint32_t attrIdx, const char*& missing) const;
+    // Batch size from the first storage dimension of `shape`, the shape of op input `inIdx`.
+    static uint32_t ReadBatchNum(const kort::StorageShape& shape, uint32_t inIdx, uint32_t& num);
 
     kort::VixoContext* context_;
     std::vector<void*> ioAddrs_;

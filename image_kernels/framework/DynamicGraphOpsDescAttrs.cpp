@@ -40,25 +40,27 @@ T ListItem(const void* record, uint64_t i)
 
 }  // namespace
 
-const void* DynamicGraphOpsDesc::AttrPointer(uint32_t attrIdx) const
+const void* DynamicGraphOpsDesc::AttrPointer(uint32_t attrIdx, const char*& missing) const
 {
     const kort::ComputeNodeInfo* info = context_->GetComputeNodeInfo();
     const kort::RuntimeAttrs* attrs = info == nullptr ? nullptr : info->GetAttrs();
     if (attrs == nullptr) {
-        VIXO_REPORT_NULL_ARG("runtimeAttrPtr");
+        missing = "runtimeAttrPtr";
         return nullptr;
     }
     const void* value = attrs->GetPointerByIndex(attrIdx);
     if (value == nullptr) {
-        VIXO_REPORT_NULL_ARG("attrPointer");
+        missing = "attrPointer";
     }
     return value;
 }
 
 uint32_t DynamicGraphOpsDesc::GetIntAttr(int64_t& value, uint32_t attrIdx)
 {
-    const void* stored = AttrPointer(attrIdx);
+    const char* missing = nullptr;
+    const void* stored = AttrPointer(attrIdx, missing);
     if (stored == nullptr) {
+        VIXO_REPORT_NULL_ARG(missing);
         return VIXO_FAILED;
     }
     std::memcpy(&value, stored, sizeof(value));
@@ -67,8 +69,10 @@ uint32_t DynamicGraphOpsDesc::GetIntAttr(int64_t& value, uint32_t attrIdx)
 
 uint32_t DynamicGraphOpsDesc::GetFloatAttr(float& value, uint32_t attrIdx)
 {
-    const void* stored = AttrPointer(attrIdx);
+    const char* missing = nullptr;
+    const void* stored = AttrPointer(attrIdx, missing);
     if (stored == nullptr) {
+        VIXO_REPORT_NULL_ARG(missing);
         return VIXO_FAILED;
     }
     std::memcpy(&value, stored, sizeof(value));
@@ -77,8 +81,10 @@ uint32_t DynamicGraphOpsDesc::GetFloatAttr(float& value, uint32_t attrIdx)
 
 uint32_t DynamicGraphOpsDesc::GetStringAttr(std::string& value, uint32_t attrIdx)
 {
-    const void* stored = AttrPointer(attrIdx);
+    const char* missing = nullptr;
+    const void* stored = AttrPointer(attrIdx, missing);
     if (stored == nullptr) {
+        VIXO_REPORT_NULL_ARG(missing);
         return VIXO_FAILED;
     }
     value.assign(static_cast<const char*>(stored));
@@ -87,8 +93,10 @@ uint32_t DynamicGraphOpsDesc::GetStringAttr(std::string& value, uint32_t attrIdx
 
 uint32_t DynamicGraphOpsDesc::GetBoolAttr(bool& value, uint32_t attrIdx)
 {
-    const void* stored = AttrPointer(attrIdx);
+    const char* missing = nullptr;
+    const void* stored = AttrPointer(attrIdx, missing);
     if (stored == nullptr) {
+        VIXO_REPORT_NULL_ARG(missing);
         return VIXO_FAILED;
     }
     // Any non-zero byte is true; copying the byte itself could make a bool that is neither.
@@ -98,8 +106,10 @@ uint32_t DynamicGraphOpsDesc::GetBoolAttr(bool& value, uint32_t attrIdx)
 
 uint32_t DynamicGraphOpsDesc::GetListIntAttr(std::vector<int64_t>& value, uint32_t attrIdx)
 {
-    const void* stored = AttrPointer(attrIdx);
+    const char* missing = nullptr;
+    const void* stored = AttrPointer(attrIdx, missing);
     if (stored == nullptr) {
+        VIXO_REPORT_NULL_ARG(missing);
         return VIXO_FAILED;
     }
     const uint64_t count = ListCount(stored);
@@ -116,8 +126,10 @@ uint32_t DynamicGraphOpsDesc::GetListIntAttr(std::vector<int64_t>& value, uint32
 
 uint32_t DynamicGraphOpsDesc::GetListListIntAttr(std::vector<std::vector<int64_t>>& value, uint32_t attrIdx)
 {
-    const void* stored = AttrPointer(attrIdx);
+    const char* missing = nullptr;
+    const void* stored = AttrPointer(attrIdx, missing);
     if (stored == nullptr) {
+        VIXO_REPORT_NULL_ARG(missing);
         return VIXO_FAILED;
     }
     const uint64_t count = ListCount(stored);
@@ -166,8 +178,10 @@ uint32_t DynamicGraphOpsDesc::GetInputShapeDimNum(uint32_t& dimNum, uint32_t inI
 
 uint32_t DynamicGraphOpsDesc::GetOpPicFormatByAttr(ko::Format& format, uint32_t attrIdx) const
 {
-    const void* stored = AttrPointer(attrIdx);
+    const char* missing = nullptr;
+    const void* stored = AttrPointer(attrIdx, missing);
     if (stored == nullptr) {
+        VIXO_REPORT_NULL_ARG(missing);
         return VIXO_FAILED;
     }
     const std::string text(static_cast<const char*>(stored));

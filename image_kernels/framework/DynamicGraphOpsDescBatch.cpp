@@ -11,14 +11,9 @@
 
 namespace Vixo {
 
-uint32_t DynamicGraphOpsDesc::GetBatchNum(uint32_t inIdx, const char* shapeName, uint32_t& num) const
+uint32_t DynamicGraphOpsDesc::ReadBatchNum(const kort::StorageShape& shape, uint32_t inIdx, uint32_t& num)
 {
-    const kort::StorageShape* shape = OpTensorShape(true, inIdx);
-    if (shape == nullptr) {
-        VIXO_REPORT_NULL_ARG(shapeName);
-        return VIXO_FAILED;
-    }
-    const kort::Shape& storage = shape->GetStorageShape();
+    const kort::Shape& storage = shape.GetStorageShape();
     if (storage.GetDimNum() == 0) {
         VIXO_REPORT_INVALID_VALUE("dimNum", "0", "The %u input shape has no dimension to take the batch size from.\n",
                                   inIdx);
@@ -38,7 +33,12 @@ uint32_t DynamicGraphOpsDesc::GetBatchNum(uint32_t inIdx, const char* shapeName,
 
 uint32_t DynamicGraphOpsDesc::GetBatchSrcPicInfo(zu_imc_pic_info* pics, uint32_t& num)
 {
-    if (GetBatchNum(0, "input0Shape", num) != 0) {
+    const kort::StorageShape* shape = OpTensorShape(true, 0);
+    if (shape == nullptr) {
+        VIXO_REPORT_NULL_ARG("input0Shape");
+        return VIXO_FAILED;
+    }
+    if (ReadBatchNum(*shape, 0, num) != 0) {
         return VIXO_FAILED;
     }
     // Both limits are checked before any picture is written: the caller's array, and the inputs
@@ -66,7 +66,12 @@ uint32_t DynamicGraphOpsDesc::GetBatchSrcPicInfo(zu_imc_pic_info* pics, uint32_t
 
 uint32_t DynamicGraphOpsDesc::GetBatchDstPicInfo(zu_imc_crop_resize_paste_region* regions, uint32_t& num)
 {
-    if (GetBatchNum(1, "input1Shape", num) != 0) {
+    const kort::StorageShape* shape = OpTensorShape(true, 1);
+    if (shape == nullptr) {
+        VIXO_REPORT_NULL_ARG("input1Shape");
+        return VIXO_FAILED;
+    }
+    if (ReadBatchNum(*shape, 1, num) != 0) {
         return VIXO_FAILED;
     }
     if (num > MAX_BATCH_PIC_NUM) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "node_builder.h"
+#include "record_match.h"
 #include "records.h"
 
 namespace {
@@ -114,7 +115,11 @@ TEST_F(Attrs, MissingAttributesOrValuesAreNullArguments)
     EXPECT_EQ(absentDesc.GetIntAttr(i, 0), 0xFFFFFFFFU);
     auto texts = vixo_test::LogTexts(DLOG_ERROR);
     ASSERT_EQ(texts.size(), 2U);
-    EXPECT_NE(texts[0].find("] [T2] Argument [attrPointer] must not be null."), std::string::npos) << texts[0];
+    // The records name the getter that was asked.
+    EXPECT_EQ(texts[0], vixo_test::PlainRecord("DynamicGraphOpsDesc", "GetIntAttr", vixo_test::LineIn(texts[0]),
+                                               "Argument [attrPointer] must not be null."));
+    EXPECT_EQ(texts[1].rfind("[DynamicGraphOpsDesc:", 0), 0U) << texts[1];
+    EXPECT_NE(texts[1].find("[GetIntAttr:"), std::string::npos) << texts[1];
     EXPECT_NE(texts[1].find("Error 0xa0078006: param[attrPointer] is nullptr"), std::string::npos) << texts[1];
 }
 

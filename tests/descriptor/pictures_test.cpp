@@ -152,6 +152,28 @@ TEST_F(PictureRoad, NullAddressEntryIsPassedOn)
     EXPECT_EQ(pic.picture_address, nullptr);
 }
 
+TEST_F(PictureRoad, DebugRecordsTellTheKeyTheLayoutAndTheFirstOutput)
+{
+    velmarlog::SetEnabledLevel(DLOG_DEBUG);
+    auto node = NodeBuilder("PicOp").Input({{1, 4, 4, 3}}).Output(Tensor({1, 480, 640, 3}, Word(1, 7), ko::DT_UINT8)).Build();
+    Vixo::DynamicGraphOpsDesc desc(node->TaskContext(), {Addr(0x100), Addr(0x200)});
+    zu_imc_pic_info pic{};
+    ASSERT_EQ(desc.GetDstPicInfo(pic), 0U);
+    for (const char* text : {"only FORMAT_ND need to infer", "pic koFmt: 1793, picPriFmt: 1, picSubFmt: 0, picDataType: 4, .\n",
+                             "Get pic format: 12  w: 640 w_stride: 640, h: 480 h_stride: 480\n",
+                             "First ouput index: 1\n"}) {
+        EXPECT_EQ(vixo_test::LogsEndingWith(text, DLOG_DEBUG).size(), 1U) << text;
+    }
+
+    // A pixel format without a buffer layout gets size 0 and says so.
+    pic.picture_format = static_cast<zu_pixel_format>(18);
+    pic.picture_width_stride = 7;
+    EXPECT_EQ(desc.ConfigureBufferSize(pic), 0U);
+    EXPECT_EQ(pic.picture_buffer_size, 0U);
+    EXPECT_EQ(pic.picture_width_stride, 7U);
+    EXPECT_EQ(vixo_test::LogsEndingWith("Format is 18 when ConfigureBufferSize", DLOG_DEBUG).size(), 1U);
+}
+
 class PictureByAttr : public ::testing::Test {
 protected:
     void SetUp() override { vixo_test::ClearRecorded(); }

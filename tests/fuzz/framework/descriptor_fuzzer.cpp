@@ -1,8 +1,11 @@
-// A node built from the fuzz bytes run through the exported task and workspace entries with a
-// kernel that reads everything the descriptor serves: every refusal must be a return code.
+// A node built from the fuzz bytes run through the exported task and workspace entries, either with
+// a kernel that reads everything the descriptor serves or with the "YUVToRGB" kernel: every
+// refusal must be a return code.
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "descriptor_fuzz_kernel.h"
@@ -19,9 +22,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+namespace {
+
+const std::vector<std::string> kOpTypes = {vixo_fuzz::kDescriptorFuzzOp, "YUVToRGB"};
+constexpr size_t kSqeBytes = 640;
+constexpr size_t kArgsBytes = 204800;
+uint8_t g_sqe[kSqeBytes];
+uint8_t g_args[kArgsBytes];
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    vixo_fuzz::FuzzNode made = vixo_fuzz::NodeFromBytes(vixo_fuzz::kDescriptorFuzzOp, data, size);
+    vixo_fuzz::FuzzNode made = vixo_fuzz::NodeFromBytes(kOpTypes, data, size);
     vixo_fuzz::SetAttrKinds(made.attrKinds);
     vixo_test::Node& node = *made.node;
 
@@ -31,9 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     ioAddrs.push_back(reinterpret_cast<void*>(0xE0000000ULL));
     ioAddrs.push_back(reinterpret_cast<void*>(0xE1000000ULL));
-    std::vector<uint8_t> sqe(640, 0);
-    std::vector<uint8_t> args(1024, 0);
-    VixoSqeInfo info{sqe.data(), static_cast<uint32_t>(sqe.size()), 1, args.data(), static_cast<uint32_t>(args.size())};
+    std::memset(g_sqe, 0, sizeof(g_sqe));
+    VixoSqeInfo info{g_sqe, kSqeBytes, 1, g_args, kArgsBytes};
     const uint32_t built = Vixo::BuildVixoCmdlistV2(node.TaskContext(), ioAddrs, info);
     size_t workspace = 0;
     const uint32_t sized = Vixo::CalcOpWorkspaceMemSize(node.WorkspaceContext(), workspace);

@@ -21,10 +21,12 @@ struct Seed {
     std::vector<uint8_t> bytes;
 };
 
-NodeBytesWriter OneInOneOut(uint32_t format, uint8_t type, const std::vector<int64_t>& dims)
+constexpr uint8_t kYuvToRgb = 1;  // second op type of the fuzzer
+
+NodeBytesWriter OneInOneOut(uint32_t format, uint8_t type, const std::vector<int64_t>& dims, uint8_t opTypeIdx = 0)
 {
     NodeBytesWriter w;
-    w.Header(1, 1).Tensor(format, type, dims).Tensor(format, type, dims);
+    w.Header(1, 1, 0, opTypeIdx).Tensor(format, type, dims).Tensor(format, type, dims);
     return w;
 }
 
@@ -46,6 +48,12 @@ int main(int argc, char** argv)
     seeds.push_back({"single_float", OneInOneOut(Word(45, 13), 0, {1, 8, 10, 1}).Bytes()});
     seeds.push_back({"wide_dims", OneInOneOut(1, 0, {1, 70000, 70000, 3}).Bytes()});
     seeds.push_back({"negative_dims", OneInOneOut(1, 4, {1, -8, 4294967296LL, 3}).Bytes()});
+    {
+        NodeBytesWriter w;
+        w.Header(1, 1, 0, kYuvToRgb).Tensor(Word(45, 1), 4, {1, 16, 16, 1}).Tensor(1, 4, {1, 16, 16, 3});
+        seeds.push_back({"yuv_to_rgb", w.Bytes()});
+    }
+    seeds.push_back({"yuv_to_rgb_rgb_input", OneInOneOut(1, 4, {1, 16, 16, 3}, kYuvToRgb).Bytes()});
     {
         NodeBytesWriter w;
         w.Header(1, 1)

@@ -116,13 +116,13 @@ void ReadAttr(ByteReader& in, vixo_test::NodeBuilder& builder, std::vector<AttrK
 
 }  // namespace
 
-FuzzNode NodeFromBytes(const char* opType, const uint8_t* data, size_t size)
+FuzzNode NodeFromBytes(const std::vector<std::string>& opTypes, const uint8_t* data, size_t size)
 {
     ByteReader in(data, size);
     const size_t inputs = in.Get<uint8_t>() % 5;
     size_t outputs = in.Get<uint8_t>() % 5;
     const uint8_t flags = in.Get<uint8_t>();
-    vixo_test::NodeBuilder builder(opType);
+    vixo_test::NodeBuilder builder(opTypes[static_cast<size_t>(flags >> kOpTypeShift) % opTypes.size()]);
     for (size_t i = 0; i < inputs; ++i) {
         builder.Input(ReadTensor(in));
     }
@@ -172,11 +172,11 @@ void NodeBytesWriter::Dims(const std::vector<int64_t>& dims)
     }
 }
 
-NodeBytesWriter& NodeBytesWriter::Header(uint8_t inputs, uint8_t outputs, uint8_t flags)
+NodeBytesWriter& NodeBytesWriter::Header(uint8_t inputs, uint8_t outputs, uint8_t flags, uint8_t opTypeIdx)
 {
     Put(inputs);
     Put(outputs);
-    Put(flags);
+    Put(static_cast<uint8_t>(flags | (opTypeIdx << kOpTypeShift)));
     return *this;
 }
 

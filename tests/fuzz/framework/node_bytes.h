@@ -4,7 +4,8 @@
 // One image-operation node as a string of bytes, read by the descriptor fuzzer and written by its
 // seed program. Every byte string reads as some node: values are taken modulo their ranges and a
 // short input reads as zeros.
-//   u8 inputs % 5, u8 outputs % 5, u8 flags (kMany256/kMany257/kNoInfo/kNoAttrs)
+//   u8 inputs % 5, u8 outputs % 5, u8 flags (kMany256/kMany257/kNoInfo/kNoAttrs; the high four
+//      bits choose the op type among those the reader is given)
 //   per tensor: u32 format word, u8 data type, u8 overrides (kTensorFormat: u32, kTensorType: u8,
 //               kStorageDims: a second dimension list), dimension list
 //   dimension list: u8 rank % 7, then per dimension u8 tag: below 0xF0 the value, else an i64
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "node_builder.h"
@@ -36,6 +38,7 @@ enum NodeFlags : uint8_t {
     kNoInfo = 4,
     kNoAttrs = 8,
 };
+constexpr uint8_t kOpTypeShift = 4;
 
 enum TensorOverrides : uint8_t {
     kTensorFormat = 1,
@@ -48,12 +51,12 @@ struct FuzzNode {
     std::vector<AttrKind> attrKinds;
 };
 
-FuzzNode NodeFromBytes(const char* opType, const uint8_t* data, size_t size);
+FuzzNode NodeFromBytes(const std::vector<std::string>& opTypes, const uint8_t* data, size_t size);
 
 // Writes the byte form; each call appends one field group in the order above.
 class NodeBytesWriter {
 public:
-    NodeBytesWriter& Header(uint8_t inputs, uint8_t outputs, uint8_t flags = 0);
+    NodeBytesWriter& Header(uint8_t inputs, uint8_t outputs, uint8_t flags = 0, uint8_t opTypeIdx = 0);
     NodeBytesWriter& Tensor(uint32_t formatWord, uint8_t dataType, const std::vector<int64_t>& dims);
     // A tensor whose slot value differs from its description, with its own storage shape.
     NodeBytesWriter& TensorWithOverrides(uint32_t formatWord, uint8_t dataType, const std::vector<int64_t>& dims,
