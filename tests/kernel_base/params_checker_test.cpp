@@ -150,6 +150,17 @@ TEST_F(ParamsChecker, PictureChecksTestTheFormatFirstAndTheRangeOfTheirPath)
          "EN0001 value=138 param=Output pic format reason=Vixo not supported output pic format: 138."},
         {"dst 1006 6x8193", []() { return Checker().CheckDstPicParams(Pic(1006, 6, 8193)); },
          "EN0001 value=8193 param=pic height reason=pic height should be in [4, 8192], height is 8193."},
+        // Strides, buffer size and address are the executors' business, not looked at here.
+        {"src with no strides, size or address", []() { return Checker().CheckSrcPicParams(Pic(12, 640, 480)); },
+         ""},
+        {"dst with strides and size far off", []() {
+             zu_imc_pic_info pic = Pic(69, 640, 480);
+             pic.picture_width_stride = 1;
+             pic.picture_height_stride = 0xFFFFFFFFU;
+             pic.picture_buffer_size = 7;
+             return Checker().CheckDstPicParams(pic) && Checker().Check32kDstPicParams(pic);
+         },
+         ""},
     });
 }
 
