@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "colour_filter_fixture.h"
+#include "framework/VixoKernelRegister.h"
+#include "framework/VixoOpsDesc.h"
 
 namespace vixo_test {
 namespace {
@@ -156,6 +158,48 @@ TEST_F(ConfigReaderReads, FloatInputOfAnotherTypeIsReadAsItsFloatBits)
     auto node = builder.Build();
     ASSERT_EQ(driver_.Run(*node).taskResults, std::vector<uint32_t>{0});
     EXPECT_EQ(BuiltSettings(), std::vector<std::string>{"SetSatPara=factor=1"});
+}
+
+// A descriptor without a runtime context, as a caller with a static op description has: every
+// picture is refused, so a kernel that got past its configuration would say so.
+class NoContextDesc : public Vixo::VixoOpsDesc {
+public:
+    explicit NoContextDesc(std::string type) : type_(std::move(type)) {}
+    std::string GetType() override { return type_; }
+    uint32_t GetSrcPicInfo(zu_imc_pic_info&) override { return 0xFFFFFFFFU; }
+    uint32_t GetDstPicInfo(zu_imc_pic_info&) override { return 0xFFFFFFFFU; }
+    uint32_t GetBatchSrcPicInfo(zu_imc_pic_info*, uint32_t&) override { return 0xFFFFFFFFU; }
+    uint32_t GetBatchDstPicInfo(zu_imc_crop_resize_paste_region*, uint32_t&) override { return 0xFFFFFFFFU; }
+    kort::VixoContext* GetDesc() override { return nullptr; }
+    std::vector<void*> GetIOAddr() override { return {}; }
+    uint32_t GetWorkSpaceMem(void*&, uint32_t) override { return 0xFFFFFFFFU; }
+
+private:
+    std::string type_;
+};
+
+TEST_F(ConfigReaderReads, WithoutARuntimeContextEveryReaderFailsBeforeReading)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"AdjustBrightness", {"EN0003 param=inputTensor", "EN9999 Get AdjustBrightnessCfg info fail."}},
+        {"AdjustBrightnessV2", {"EN0003 param=inputTensor", "EN9999 Get AdjustBrightnessCfg info fail."}},
+        {"AdjustContrastWithMean", {"EN0003 param=inputMeanTensor", "EN9999 Get adjust contrast WithMean config fail."}},
+        {"NormalizeV2", {"EN0003 param=input1Tensor", "EN9999 Get Normalize info fail."}},
+        {"AdjustHue", {"EN0003 param=input1Tensor", "EN9999 Get Hue info fail."}},
+        {"AdjustSaturation", {"EN0003 param=input1Tensor", "EN9999 Get Saturation info fail."}},
+        {"AdjustSaturationV2", {"EN0003 param=input1Tensor", "EN9999 Fail to get blending params from Op desc."}},
+        {"GaussianBlur", {"EN0003 param=attrs", "EN9999 Get gaussian blur config fail."}},
+        {"RgbToGrayscale", {"EN0003 param=context->GetInputDesc(0)", "EN9999 build src or dst pic info failed."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        ClearRecorded();
+        std::shared_ptr<Vixo::VixoOpsDesc> desc = std::make_shared<NoContextDesc>(c.first);
+        auto kernel = Vixo::VixoKernelRegister::Instance().GetVixoKernel(c.first);
+        ASSERT_NE(kernel, nullptr);
+        EXPECT_EQ(kernel->BuildVixoArgs(desc), 0xFFFFFFFFU);
+        EXPECT_EQ(ReportLines(), c.second);
+    }
 }
 
 }  // namespace

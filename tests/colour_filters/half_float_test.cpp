@@ -9,11 +9,18 @@
 
 namespace {
 
+// The compiler's own binary16 type: AArch64 C++ has the storage type __fp16, x86-64 has _Float16.
+#if defined(__aarch64__)
+using CompilerHalf = __fp16;
+#else
+using CompilerHalf = _Float16;
+#endif
+
 TEST(HalfFloat, EveryPatternMatchesTheCompilersConversion)
 {
     for (uint32_t bits = 0; bits <= 0xFFFFU; ++bits) {
         const uint16_t pattern = static_cast<uint16_t>(bits);
-        _Float16 half;
+        CompilerHalf half;
         std::memcpy(&half, &pattern, sizeof(half));
         const double expected = static_cast<double>(half);
         const double got = Vixo::HalfToDouble(pattern);

@@ -193,10 +193,13 @@ struct GreyCase {
 
 TEST_F(KernelEdges, GrayscaleOneChannelDestinations)
 {
+    TensorSpec oneChannel = PictureSpec();
+    oneChannel.dims = {1, 16, 16, 1};
     TensorSpec padded = PictureSpec();
     padded.storageDims = std::vector<int64_t>{1, 16, 20, 3};
     const GreyCase cases[] = {
         {"eight-bit packed", PictureSpec(), PIXEL_FORMAT_YUV_400, 16, 256},
+        {"one-channel tensor", oneChannel, PIXEL_FORMAT_YUV_400, 16, 256},
         {"float packed", PictureSpec(ko::FORMAT_NHWC, ko::DT_FLOAT), PIXEL_FORMAT_FLOAT32_SINGLE, 64, 1024},
         {"eight-bit planar", PictureSpec(ko::FORMAT_NCHW), PIXEL_FORMAT_YUV_400, 16, 256},
         // The padded row keeps its pitch: 20 pixels, not the 16 of the width.
