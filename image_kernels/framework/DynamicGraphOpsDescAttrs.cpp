@@ -40,6 +40,17 @@ T ListItem(const void* record, uint64_t i)
 
 }  // namespace
 
+// Takes the stored value of attribute `idx` into `stored`, or makes the null-argument report (so the
+// record names the calling getter) and fails the getter.
+#define VIXO_TAKE_ATTR_OR_FAIL(stored, idx)                   \
+    const char* stored##Missing = nullptr;                    \
+    const void* stored = AttrPointer((idx), stored##Missing); \
+    if (stored == nullptr) {                                  \
+        VIXO_REPORT_NULL_ARG(stored##Missing);                \
+        return VIXO_FAILED;                                   \
+    }                                                         \
+    static_assert(true, "")
+
 const void* DynamicGraphOpsDesc::AttrPointer(uint32_t attrIdx, const char*& missing) const
 {
     const kort::ComputeNodeInfo* info = context_->GetComputeNodeInfo();
@@ -57,48 +68,28 @@ const void* DynamicGraphOpsDesc::AttrPointer(uint32_t attrIdx, const char*& miss
 
 uint32_t DynamicGraphOpsDesc::GetIntAttr(int64_t& value, uint32_t attrIdx)
 {
-    const char* missing = nullptr;
-    const void* stored = AttrPointer(attrIdx, missing);
-    if (stored == nullptr) {
-        VIXO_REPORT_NULL_ARG(missing);
-        return VIXO_FAILED;
-    }
+    VIXO_TAKE_ATTR_OR_FAIL(stored, attrIdx);
     std::memcpy(&value, stored, sizeof(value));
     return 0;
 }
 
 uint32_t DynamicGraphOpsDesc::GetFloatAttr(float& value, uint32_t attrIdx)
 {
-    const char* missing = nullptr;
-    const void* stored = AttrPointer(attrIdx, missing);
-    if (stored == nullptr) {
-        VIXO_REPORT_NULL_ARG(missing);
-        return VIXO_FAILED;
-    }
+    VIXO_TAKE_ATTR_OR_FAIL(stored, attrIdx);
     std::memcpy(&value, stored, sizeof(value));
     return 0;
 }
 
 uint32_t DynamicGraphOpsDesc::GetStringAttr(std::string& value, uint32_t attrIdx)
 {
-    const char* missing = nullptr;
-    const void* stored = AttrPointer(attrIdx, missing);
-    if (stored == nullptr) {
-        VIXO_REPORT_NULL_ARG(missing);
-        return VIXO_FAILED;
-    }
+    VIXO_TAKE_ATTR_OR_FAIL(stored, attrIdx);
     value.assign(static_cast<const char*>(stored));
     return 0;
 }
 
 uint32_t DynamicGraphOpsDesc::GetBoolAttr(bool& value, uint32_t attrIdx)
 {
-    const char* missing = nullptr;
-    const void* stored = AttrPointer(attrIdx, missing);
-    if (stored == nullptr) {
-        VIXO_REPORT_NULL_ARG(missing);
-        return VIXO_FAILED;
-    }
+    VIXO_TAKE_ATTR_OR_FAIL(stored, attrIdx);
     // Any non-zero byte is true; copying the byte itself could make a bool that is neither.
     value = *static_cast<const uint8_t*>(stored) != 0;
     return 0;
@@ -106,12 +97,7 @@ uint32_t DynamicGraphOpsDesc::GetBoolAttr(bool& value, uint32_t attrIdx)
 
 uint32_t DynamicGraphOpsDesc::GetListIntAttr(std::vector<int64_t>& value, uint32_t attrIdx)
 {
-    const char* missing = nullptr;
-    const void* stored = AttrPointer(attrIdx, missing);
-    if (stored == nullptr) {
-        VIXO_REPORT_NULL_ARG(missing);
-        return VIXO_FAILED;
-    }
+    VIXO_TAKE_ATTR_OR_FAIL(stored, attrIdx);
     const uint64_t count = ListCount(stored);
     if (count == 0) {
         VIXO_REPORT_INVALID_VALUE("Size of attr Pointer", "0", "The size of %u ListInt attr is 0, please check.",
@@ -126,12 +112,7 @@ uint32_t DynamicGraphOpsDesc::GetListIntAttr(std::vector<int64_t>& value, uint32
 
 uint32_t DynamicGraphOpsDesc::GetListListIntAttr(std::vector<std::vector<int64_t>>& value, uint32_t attrIdx)
 {
-    const char* missing = nullptr;
-    const void* stored = AttrPointer(attrIdx, missing);
-    if (stored == nullptr) {
-        VIXO_REPORT_NULL_ARG(missing);
-        return VIXO_FAILED;
-    }
+    VIXO_TAKE_ATTR_OR_FAIL(stored, attrIdx);
     const uint64_t count = ListCount(stored);
     if (count == 0) {
         VIXO_REPORT_INVALID_VALUE("vectorVectorLen", "0",
@@ -178,12 +159,7 @@ uint32_t DynamicGraphOpsDesc::GetInputShapeDimNum(uint32_t& dimNum, uint32_t inI
 
 uint32_t DynamicGraphOpsDesc::GetOpPicFormatByAttr(ko::Format& format, uint32_t attrIdx) const
 {
-    const char* missing = nullptr;
-    const void* stored = AttrPointer(attrIdx, missing);
-    if (stored == nullptr) {
-        VIXO_REPORT_NULL_ARG(missing);
-        return VIXO_FAILED;
-    }
+    VIXO_TAKE_ATTR_OR_FAIL(stored, attrIdx);
     const std::string text(static_cast<const char*>(stored));
     if (text == "HWC") {
         format = ko::FORMAT_NHWC;
