@@ -1,5 +1,6 @@
 #include "framework/StaticGraphOpsDesc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -18,8 +19,6 @@ const std::map<ko::Format, zu_pixel_format> g_fmtMap = {
 };
 
 constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
-// A dimension is addressed by the position of its letter in the layout string.
-constexpr size_t kLayoutRank = 4;
 
 const char* LayoutOf(ko::Format format)
 {
@@ -47,6 +46,30 @@ bool ProductFits32(std::initializer_list<uint64_t> factors, uint32_t& product, s
     }
     product = static_cast<uint32_t>(value);
     return fits;
+}
+
+// Refuses, with its report, a shape that lacks one of the positions read or holds a dimension that
+// is not 1 to 32 bits there.
+uint32_t CheckDims(const ko::KoShape& shape, const char* which, const char* layout,
+                   std::initializer_list<size_t> positions)
+{
+    const size_t lastRead = std::max(positions);
+    if (shape.GetDimNum() <= lastRead) {
+        VIXO_REPORT_INVALID_VALUE("dimNum", std::to_string(shape.GetDimNum()),
+                                  "%s shape has %zu dims, layout %s reads dim %zu.\n", which, shape.GetDimNum(),
+                                  layout, lastRead);
+        return VIXO_FAILED;
+    }
+    for (size_t pos : positions) {
+        const int64_t dim = shape.GetDim(pos);
+        if (dim < 1 || static_cast<uint64_t>(dim) > kMax32) {
+            VIXO_REPORT_INVALID_VALUE("dim", std::to_string(dim), "%s dim %c is %lld, should be in [1, %llu].\n", which,
+                                      layout[pos], static_cast<long long>(dim),
+                                      static_cast<unsigned long long>(kMax32));
+            return VIXO_FAILED;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -83,24 +106,10 @@ uint32_t StaticGraphOpsDesc::GetPicShape(zu_imc_pic_info& pic, const ko::KoTenso
     const ko::KoShape& origin = tensor.GetOriginShape();
     const ko::KoShape& storage = tensor.GetShape();
 
-    // Every position of the layout must be a real dimension of both shapes, of 1 to 32 bits.
-    for (const ko::KoShape* shape : {&origin, &storage}) {
-        const char* which = shape == &origin ? "origin" : "storage";
-        if (shape->GetDimNum() < kLayoutRank) {
-            VIXO_REPORT_INVALID_VALUE("dimNum", std::to_string(shape->GetDimNum()),
-                                      "%s shape has %zu dims, layout %s reads %zu.\n", which, shape->GetDimNum(),
-                                      layout, kLayoutRank);
-            return VIXO_FAILED;
-        }
-        for (size_t pos : {w, h, c}) {
-            const int64_t dim = shape->GetDim(pos);
-            if (dim < 1 || static_cast<uint64_t>(dim) > kMax32) {
-                VIXO_REPORT_INVALID_VALUE("dim", std::to_string(dim), "%s dim %c is %lld, should be in [1, %llu].\n",
-                                          which, layout[pos], static_cast<long long>(dim),
-                                          static_cast<unsigned long long>(kMax32));
-                return VIXO_FAILED;
-            }
-        }
+    // Width and height come from the origin shape, strides and size from the storage shape: each
+    // position read must be a real dimension of its shape, of 1 to 32 bits.
+    if (CheckDims(origin, "origin", layout, {w, h}) != 0 || CheckDims(storage, "storage", layout, {w, h, c}) != 0) {
+        return VIXO_FAILED;
     }
 
     const uint64_t storageW = static_cast<uint64_t>(storage.GetDim(w));
