@@ -14,10 +14,33 @@ namespace {
 constexpr uint8_t kNeutralChroma = 128;
 constexpr size_t kRgbChannels = 3;
 
-// Writes `pairs` chroma pairs from two planes, taking every `step`-th sample.
+// The four bytes of v in the even bytes of a 64-bit word.
+uint64_t SpreadBytes(uint32_t v)
+{
+    uint64_t x = v;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
+    return (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
+}
+
+// Writes `pairs` chroma pairs from two planes, taking every `step`-th sample. Neighbouring samples
+// go four pairs to a word on little-endian machines: the pass over the chroma costs about as much
+// as a copy.
 void InterleavePairs(uint8_t* out, const uint8_t* first, const uint8_t* second, size_t pairs, size_t step)
 {
-    for (size_t i = 0; i < pairs; ++i) {
+    size_t i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (step == 1) {
+        for (; i + 4 <= pairs; i += 4) {
+            uint32_t a = 0;
+            uint32_t b = 0;
+            std::memcpy(&a, first + i, sizeof(a));
+            std::memcpy(&b, second + i, sizeof(b));
+            const uint64_t word = SpreadBytes(a) | (SpreadBytes(b) << 8);
+            std::memcpy(out + 2 * i, &word, sizeof(word));
+        }
+    }
+#endif
+    for (; i < pairs; ++i) {
         out[2 * i] = first[i * step];
         out[2 * i + 1] = second[i * step];
     }
