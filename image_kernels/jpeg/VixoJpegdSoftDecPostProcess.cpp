@@ -46,6 +46,18 @@ void InterleavePairs(uint8_t* out, const uint8_t* first, const uint8_t* second, 
     }
 }
 
+// One 4:2:0 chroma row from a full-width chroma row of cw samples: its even columns, and with
+// padCol also the last column, so an odd width keeps its rightmost chroma.
+void HalveChromaRow(uint8_t* out, const uint8_t* first, const uint8_t* second, size_t cw, bool padCol)
+{
+    const size_t pairs = cw / 2;
+    InterleavePairs(out, first, second, pairs, 2);
+    if (padCol) {
+        out[2 * pairs] = first[cw - 1];
+        out[2 * pairs + 1] = second[cw - 1];
+    }
+}
+
 bool IsQuarterTurn(uint32_t orientation)
 {
     return orientation >= 5 && orientation <= 8;
@@ -279,8 +291,7 @@ void VixoJpegdSoftDec::SoftwarePostProcessYuv444Uv(const uint8_t* buffer, uint8_
     }
 }
 
-// Even columns of every chroma row; with padCol also the last column, so an odd width keeps its
-// rightmost chroma.
+// Every chroma row halved in width.
 void VixoJpegdSoftDec::SoftwarePostProcessYuv440UvToYuv420(uint8_t* uvOut, const uint8_t* first,
                                                            const uint8_t* second) const
 {
@@ -288,19 +299,12 @@ void VixoJpegdSoftDec::SoftwarePostProcessYuv440UvToYuv420(uint8_t* uvOut, const
     uint8_t padRow = 0;
     YdataCalcPrecisionUp(padCol, padRow);
     const size_t cw = planeWidth_;
-    const size_t pairs = cw / 2;
     for (size_t r = 0; r < planeHeight_ / 2; ++r) {
-        uint8_t* out = uvOut + r * outWidthStride_;
-        InterleavePairs(out, first + r * cw, second + r * cw, pairs, 2);
-        if (padCol != 0) {
-            out[2 * pairs] = first[r * cw + cw - 1];
-            out[2 * pairs + 1] = second[r * cw + cw - 1];
-        }
+        HalveChromaRow(uvOut + r * outWidthStride_, first + r * cw, second + r * cw, cw, padCol != 0);
     }
 }
 
-// Even rows and even columns; with padCol also the last column and with padRow one more row from the
-// last source row.
+// Even rows halved in width; with padRow also the last source row.
 void VixoJpegdSoftDec::SoftwarePostProcessYuv444UvToYuv420(uint8_t* uvOut, const uint8_t* first,
                                                            const uint8_t* second) const
 {
@@ -308,21 +312,10 @@ void VixoJpegdSoftDec::SoftwarePostProcessYuv444UvToYuv420(uint8_t* uvOut, const
     uint8_t padRow = 0;
     YdataCalcPrecisionUp(padCol, padRow);
     const size_t cw = planeWidth_;
-    const size_t pairs = cw / 2;
-    const size_t rows = planeHeight_ / 2;
-    auto writeRow = [&](size_t outRow, size_t srcRow) {
-        uint8_t* out = uvOut + outRow * outWidthStride_;
-        InterleavePairs(out, first + srcRow * cw, second + srcRow * cw, pairs, 2);
-        if (padCol != 0) {
-            out[2 * pairs] = first[srcRow * cw + cw - 1];
-            out[2 * pairs + 1] = second[srcRow * cw + cw - 1];
-        }
-    };
+    // padRow comes with an odd height, whose last row is then row 2 * (height / 2).
+    const size_t rows = planeHeight_ / 2 + padRow;
     for (size_t r = 0; r < rows; ++r) {
-        writeRow(r, 2 * r);
-    }
-    if (padRow != 0) {
-        writeRow(rows, static_cast<size_t>(planeHeight_) - 1);
+        HalveChromaRow(uvOut + r * outWidthStride_, first + 2 * r * cw, second + 2 * r * cw, cw, padCol != 0);
     }
 }
 

@@ -49,6 +49,37 @@ uint8_t* HalfTurnChroma(const VixoJpegdSoftDec& dec)
     return dec.rotData_ + static_cast<size_t>(dec.srcWidthStride_) * dec.srcHeightStride_;
 }
 
+using LayoutOp = void (VixoJpegdSoftDec::*)() const;
+
+// Runs the operation of the record's rotation layout; any other format runs nothing.
+void RunForFormat(const VixoJpegdSoftDec& dec, LayoutOp y, LayoutOp yuv420, LayoutOp yuv422, LayoutOp yuv440,
+                  LayoutOp yuv444)
+{
+    switch (dec.rotFormat_) {
+        case JPEGD_FORMAT_Y:
+            (dec.*y)();
+            break;
+        case JPEGD_FORMAT_YUV420_UV:
+        case JPEGD_FORMAT_YUV420_VU:
+            (dec.*yuv420)();
+            break;
+        case JPEGD_FORMAT_YUV422_UV:
+        case JPEGD_FORMAT_YUV422_VU:
+            (dec.*yuv422)();
+            break;
+        case JPEGD_FORMAT_YUV440_UV:
+        case JPEGD_FORMAT_YUV440_VU:
+            (dec.*yuv440)();
+            break;
+        case JPEGD_FORMAT_YUV444_UV:
+        case JPEGD_FORMAT_YUV444_VU:
+            (dec.*yuv444)();
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 int VixoJpegdSoftDec::JpegdSoftRotateCheckLayout() const
@@ -106,83 +137,23 @@ int VixoJpegdSoftDec::JpegdSoftRotateProcess() const
 
 void VixoJpegdSoftDec::RotateDegree90ByYuvFormat() const
 {
-    switch (rotFormat_) {
-        case JPEGD_FORMAT_Y:
-            RotateYuv400spDegree90();
-            break;
-        case JPEGD_FORMAT_YUV420_UV:
-        case JPEGD_FORMAT_YUV420_VU:
-            RotateYuv420spDegree90();
-            break;
-        case JPEGD_FORMAT_YUV422_UV:
-        case JPEGD_FORMAT_YUV422_VU:
-            RotateYuv422spDegree90();
-            break;
-        case JPEGD_FORMAT_YUV440_UV:
-        case JPEGD_FORMAT_YUV440_VU:
-            RotateYuv440spDegree90();
-            break;
-        case JPEGD_FORMAT_YUV444_UV:
-        case JPEGD_FORMAT_YUV444_VU:
-            RotateYuv444spDegree90();
-            break;
-        default:
-            break;
-    }
+    RunForFormat(*this, &VixoJpegdSoftDec::RotateYuv400spDegree90, &VixoJpegdSoftDec::RotateYuv420spDegree90,
+                 &VixoJpegdSoftDec::RotateYuv422spDegree90, &VixoJpegdSoftDec::RotateYuv440spDegree90,
+                 &VixoJpegdSoftDec::RotateYuv444spDegree90);
 }
 
 void VixoJpegdSoftDec::RotateDegree180ByYuvFormat() const
 {
-    switch (rotFormat_) {
-        case JPEGD_FORMAT_Y:
-            RotateYuv400spDegree180();
-            break;
-        case JPEGD_FORMAT_YUV420_UV:
-        case JPEGD_FORMAT_YUV420_VU:
-            RotateYuv420spDegree180();
-            break;
-        case JPEGD_FORMAT_YUV422_UV:
-        case JPEGD_FORMAT_YUV422_VU:
-            RotateYuv422spDegree180();
-            break;
-        case JPEGD_FORMAT_YUV440_UV:
-        case JPEGD_FORMAT_YUV440_VU:
-            RotateYuv440spDegree180();
-            break;
-        case JPEGD_FORMAT_YUV444_UV:
-        case JPEGD_FORMAT_YUV444_VU:
-            RotateYuv444spDegree180();
-            break;
-        default:
-            break;
-    }
+    RunForFormat(*this, &VixoJpegdSoftDec::RotateYuv400spDegree180, &VixoJpegdSoftDec::RotateYuv420spDegree180,
+                 &VixoJpegdSoftDec::RotateYuv422spDegree180, &VixoJpegdSoftDec::RotateYuv440spDegree180,
+                 &VixoJpegdSoftDec::RotateYuv444spDegree180);
 }
 
 void VixoJpegdSoftDec::RotateDegree270ByYuvFormat() const
 {
-    switch (rotFormat_) {
-        case JPEGD_FORMAT_Y:
-            RotateYuv400spDegree270();
-            break;
-        case JPEGD_FORMAT_YUV420_UV:
-        case JPEGD_FORMAT_YUV420_VU:
-            RotateYuv420spDegree270();
-            break;
-        case JPEGD_FORMAT_YUV422_UV:
-        case JPEGD_FORMAT_YUV422_VU:
-            RotateYuv422spDegree270();
-            break;
-        case JPEGD_FORMAT_YUV440_UV:
-        case JPEGD_FORMAT_YUV440_VU:
-            RotateYuv440spDegree270();
-            break;
-        case JPEGD_FORMAT_YUV444_UV:
-        case JPEGD_FORMAT_YUV444_VU:
-            RotateYuv444spDegree270();
-            break;
-        default:
-            break;
-    }
+    RunForFormat(*this, &VixoJpegdSoftDec::RotateYuv400spDegree270, &VixoJpegdSoftDec::RotateYuv420spDegree270,
+                 &VixoJpegdSoftDec::RotateYuv422spDegree270, &VixoJpegdSoftDec::RotateYuv440spDegree270,
+                 &VixoJpegdSoftDec::RotateYuv444spDegree270);
 }
 
 void VixoJpegdSoftDec::RotateYDegree90() const
