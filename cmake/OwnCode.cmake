@@ -10,12 +10,14 @@ function(vixo_own_target target)
   endif()
 endfunction()
 
-# Adds every direct sub-folder of the current source folder that has a CMakeLists.txt.
+# Adds every direct sub-folder of the current source folder that has a CMakeLists.txt, but those
+# named as arguments.
 function(vixo_add_present_subdirs)
+  set(excluded ${ARGN})
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child ${children})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+    if(NOT child IN_LIST excluded AND IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
     endif()
   endforeach()
