@@ -51,7 +51,10 @@ std::unique_ptr<vixo_test::Node> ReadyNode(const vixo_test::RuntimeDriver& drive
     return node;
 }
 
-void BM_TaskRequest(benchmark::State& state)
+using Request = uint32_t (vixo_test::RuntimeDriver::*)(vixo_test::Node&) const;
+
+// Runs one kind of request on this thread's own node, over and over.
+void RunRequests(benchmark::State& state, Request request)
 {
     const auto& driver = Driver();
     auto node = ReadyNode(driver);
@@ -60,29 +63,22 @@ void BM_TaskRequest(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        if (driver.GenerateTask(*node) != 0) {
-            state.SkipWithError("task request failed");
+        if ((driver.*request)(*node) != 0) {
+            state.SkipWithError("request failed");
             break;
         }
     }
     state.SetItemsProcessed(state.iterations());
 }
 
+void BM_TaskRequest(benchmark::State& state)
+{
+    RunRequests(state, &vixo_test::RuntimeDriver::GenerateTask);
+}
+
 void BM_WorkspaceRequest(benchmark::State& state)
 {
-    const auto& driver = Driver();
-    auto node = ReadyNode(driver);
-    if (node == nullptr) {
-        state.SkipWithError("node setup failed");
-        return;
-    }
-    for (auto _ : state) {
-        if (driver.CalcWorkspace(*node) != 0) {
-            state.SkipWithError("workspace request failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
+    RunRequests(state, &vixo_test::RuntimeDriver::CalcWorkspace);
 }
 
 BENCHMARK(BM_TaskRequest)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
