@@ -1,7 +1,9 @@
 #include "host_options.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -20,6 +22,23 @@ bool ParseInt(const std::string& text, int64_t* value)
         return false;
     }
     *value = parsed;
+    return true;
+}
+
+// A real number that fits T (infinities and NaN are taken as given).
+template <typename T>
+bool ParseReal(const std::string& text, T* value)
+{
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    double parsed = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || (std::isfinite(parsed) && std::fabs(parsed) > std::numeric_limits<T>::max())) {
+        return false;
+    }
+    *value = static_cast<T>(parsed);
     return true;
 }
 
@@ -42,6 +61,88 @@ bool ParseIntList(const std::string& text, std::vector<int64_t>* values)
             return false;
         }
         values->push_back(v);
+    }
+    return true;
+}
+
+bool ParseFloatList(const std::string& text, std::vector<float>* values)
+{
+    for (const auto& part : Split(text, ',')) {
+        float v = 0;
+        if (!ParseReal(part, &v)) {
+            return false;
+        }
+        values->push_back(v);
+    }
+    return true;
+}
+
+template <typename T>
+void AppendElement(std::vector<uint8_t>* bytes, T value)
+{
+    const auto* first = reinterpret_cast<const uint8_t*>(&value);
+    bytes->insert(bytes->end(), first, first + sizeof(T));
+}
+
+template <typename T>
+bool AppendInteger(const std::string& text, std::vector<uint8_t>* bytes)
+{
+    using Limits = std::numeric_limits<T>;
+    int64_t v = 0;
+    if (!ParseInt(text, &v) || (v < 0 ? v < static_cast<int64_t>(Limits::min())
+                                      : static_cast<uint64_t>(v) > static_cast<uint64_t>(Limits::max()))) {
+        return false;
+    }
+    AppendElement(bytes, static_cast<T>(v));
+    return true;
+}
+
+template <typename T>
+bool AppendReal(const std::string& text, std::vector<uint8_t>* bytes)
+{
+    T v = 0;
+    if (!ParseReal(text, &v)) {
+        return false;
+    }
+    AppendElement(bytes, v);
+    return true;
+}
+
+// VALUES of an input's =VALUES: one per element of its shape, written as its data type's elements.
+bool ParseHostValues(const std::string& text, const vixo_test::TensorSpec& spec, std::vector<uint8_t>* bytes,
+                     std::string* error)
+{
+    using Writer = bool (*)(const std::string&, std::vector<uint8_t>*);
+    static const std::map<ko::DataType, Writer> writers{
+        {ko::DT_FLOAT, AppendReal<float>},      {ko::DT_DOUBLE, AppendReal<double>},
+        {ko::DT_INT8, AppendInteger<int8_t>},   {ko::DT_UINT8, AppendInteger<uint8_t>},
+        {ko::DT_INT16, AppendInteger<int16_t>}, {ko::DT_UINT16, AppendInteger<uint16_t>},
+        {ko::DT_INT32, AppendInteger<int32_t>}, {ko::DT_UINT32, AppendInteger<uint32_t>},
+        {ko::DT_INT64, AppendInteger<int64_t>}, {ko::DT_UINT64, AppendInteger<uint64_t>}};
+    auto writer = writers.find(spec.dataType);
+    if (writer == writers.end()) {
+        *error = "host values of data type " + std::to_string(spec.dataType) + " are not supported";
+        return false;
+    }
+    const std::vector<std::string> values = Split(text, ',');
+    // Counted against the values, so that no product of dimensions can overflow.
+    uint64_t elements = 1;
+    for (int64_t dim : spec.dims) {
+        if (dim <= 0 || static_cast<uint64_t>(dim) > values.size() / elements) {
+            elements = 0;
+            break;
+        }
+        elements *= static_cast<uint64_t>(dim);
+    }
+    if (values.empty() || elements != values.size()) {
+        *error = "the shape's element count and the " + std::to_string(values.size()) + " host value(s) differ";
+        return false;
+    }
+    for (const auto& value : values) {
+        if (!writer->second(value, bytes)) {
+            *error = "bad host value " + value + " for data type " + std::to_string(spec.dataType);
+            return false;
+        }
     }
     return true;
 }
@@ -69,9 +170,10 @@ bool ParseTensor(const std::string& text, vixo_test::TensorSpec* spec)
                                                         {"YUV420SP", ko::FORMAT_YUV | (1 << 8)},
                                                         {"YVU420SP", ko::FORMAT_YUV | (2 << 8)}};
     static const std::map<std::string, int64_t> types{
-        {"float32", ko::DT_FLOAT}, {"float16", ko::DT_FLOAT16}, {"int8", ko::DT_INT8},    {"int32", ko::DT_INT32},
-        {"uint8", ko::DT_UINT8},   {"int16", ko::DT_INT16},     {"uint16", ko::DT_UINT16}, {"uint32", ko::DT_UINT32},
-        {"int64", ko::DT_INT64},   {"uint64", ko::DT_UINT64},   {"double", ko::DT_DOUBLE}, {"bf16", ko::DT_BF16}};
+        {"float", ko::DT_FLOAT},   {"float32", ko::DT_FLOAT},   {"float16", ko::DT_FLOAT16}, {"int8", ko::DT_INT8},
+        {"int32", ko::DT_INT32},   {"uint8", ko::DT_UINT8},     {"int16", ko::DT_INT16},     {"uint16", ko::DT_UINT16},
+        {"uint32", ko::DT_UINT32}, {"int64", ko::DT_INT64},     {"uint64", ko::DT_UINT64},   {"double", ko::DT_DOUBLE},
+        {"bf16", ko::DT_BF16}};
     std::vector<std::string> parts = Split(text, ':');
     if (parts.empty() || parts.size() > 3) {
         return false;
@@ -108,12 +210,15 @@ std::string Usage(const char* program)
 {
     return std::string("usage: ") + program +
            " --plugin PATH --op TYPE [options]\n"
-           "  --input DIMS[:FORMAT[:DTYPE]]   an op input, e.g. 1x224x224x3:NHWC:uint8 (repeatable)\n"
+           "  --input DIMS[:FORMAT[:DTYPE]][=VALUES]\n"
+           "                                  an op input, e.g. 1x224x224x3:NHWC:uint8 (repeatable); with\n"
+           "                                  VALUES (one per element, e.g. 3:ND:float=0.5,0.5,0.5) it holds\n"
+           "                                  them as host data, as configuration inputs need\n"
            "  --output DIMS[:FORMAT[:DTYPE]]  an op output (repeatable); with neither, one of each\n"
            "                                  1x224x224x3:NHWC:uint8; FORMAT NCHW, NHWC, ND, YUV420SP,\n"
            "                                  YVU420SP or a format word\n"
            "  --attr KIND:VALUE               an attribute in op order: int:3, float:0.5, bool:1, str:HWC,\n"
-           "                                  ints:1,2,3, pairs:1,2;3,4, none: (repeatable)\n"
+           "                                  ints:1,2,3, floats:1.5,0.5, pairs:1,2;3,4, none: (repeatable)\n"
            "  --no-stream                     give the node no stream\n"
            "  --runs N                        task requests to run (default 1)\n"
            "  --with-test-kernels             register the test-only op type VixoTestScripted\n"
@@ -142,12 +247,25 @@ bool ParseOptions(int argc, char** argv, HostOptions* options, std::string* erro
             }
             (arg == "--plugin" ? options->plugin : options->opType) = value;
         } else if (arg == "--input" || arg == "--output") {
-            vixo_test::TensorSpec spec;
-            if (!next(&value) || !ParseTensor(value, &spec)) {
+            InputOption tensor;
+            if (!next(&value)) {
+                return false;
+            }
+            const size_t equals = arg == "--input" ? value.find('=') : std::string::npos;
+            if (!ParseTensor(value.substr(0, equals), &tensor.spec)) {
                 *error = "bad tensor for " + arg + ": " + value;
                 return false;
             }
-            (arg == "--input" ? options->inputs : options->outputs).push_back(spec);
+            if (equals != std::string::npos &&
+                !ParseHostValues(value.substr(equals + 1), tensor.spec, &tensor.hostData, error)) {
+                *error = "bad host values for " + arg + " " + value + ": " + *error;
+                return false;
+            }
+            if (arg == "--input") {
+                options->inputs.push_back(tensor);
+            } else {
+                options->outputs.push_back(tensor.spec);
+            }
         } else if (arg == "--attr") {
             size_t colon = std::string::npos;
             if (!next(&value) || (colon = value.find(':')) == std::string::npos) {
@@ -183,16 +301,23 @@ bool ParseOptions(int argc, char** argv, HostOptions* options, std::string* erro
         return false;
     }
     if (options->inputs.empty() && options->outputs.empty()) {
-        options->inputs.push_back(vixo_test::TensorSpec{{1, 224, 224, 3}});
+        options->inputs.push_back(InputOption{vixo_test::TensorSpec{{1, 224, 224, 3}}, {}});
         options->outputs.push_back(vixo_test::TensorSpec{{1, 224, 224, 3}});
     }
     return true;
 }
 
-bool BuildNode(const HostOptions& options, std::unique_ptr<vixo_test::Node>* node, std::string* error)
+bool BuildNode(const HostOptions& options, HostNode* host, std::string* error)
 {
     vixo_test::NodeBuilder builder(options.opType);
-    for (const auto& spec : options.inputs) {
+    // Reserved so that no buffer moves once a tensor points at it.
+    host->hostData.reserve(options.inputs.size());
+    for (const auto& input : options.inputs) {
+        vixo_test::TensorSpec spec = input.spec;
+        if (!input.hostData.empty()) {
+            host->hostData.push_back(input.hostData);
+            spec.address = host->hostData.back().data();
+        }
         builder.Input(spec);
     }
     for (const auto& spec : options.outputs) {
@@ -200,17 +325,15 @@ bool BuildNode(const HostOptions& options, std::unique_ptr<vixo_test::Node>* nod
     }
     for (const auto& attr : options.attrs) {
         int64_t number = 0;
+        float real = 0;
         std::vector<int64_t> list;
+        std::vector<float> reals;
         if (attr.kind == "int" && ParseInt(attr.value, &number)) {
             builder.IntAttr(number);
-        } else if (attr.kind == "float" && !attr.value.empty()) {
-            char* end = nullptr;
-            float f = std::strtof(attr.value.c_str(), &end);
-            if (*end != '\0') {
-                *error = "bad float attribute: " + attr.value;
-                return false;
-            }
-            builder.FloatAttr(f);
+        } else if (attr.kind == "float" && ParseReal(attr.value, &real)) {
+            builder.FloatAttr(real);
+        } else if (attr.kind == "floats" && ParseFloatList(attr.value, &reals)) {
+            builder.RawAttr(vixo_test::ListFloatRecord(reals));
         } else if (attr.kind == "bool" && (attr.value == "0" || attr.value == "1" || attr.value == "true" ||
                                            attr.value == "false")) {
             builder.BoolAttr(attr.value == "1" || attr.value == "true");
@@ -238,7 +361,7 @@ bool BuildNode(const HostOptions& options, std::unique_ptr<vixo_test::Node>* nod
     if (!options.stream) {
         builder.NoStream();
     }
-    *node = builder.Build();
+    host->node = builder.Build();
     return true;
 }
 

@@ -4,6 +4,7 @@
 // Command line of the example host.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,27 @@
 namespace vixo_example {
 
 struct AttrOption {
-    std::string kind;  // int, float, bool, str, ints, pairs, none
+    std::string kind;  // int, float, bool, str, ints, floats, pairs, none
     std::string value;
+};
+
+// An op input; one given values on the command line holds them as host data, in the tensor's
+// element type, which configuration inputs need (the kernels read them on the host).
+struct InputOption {
+    vixo_test::TensorSpec spec;
+    std::vector<uint8_t> hostData;  // empty: the node gives the tensor a fake device address
+};
+
+// The node and the host data its configuration inputs point at, kept as long as the node.
+struct HostNode {
+    std::vector<std::vector<uint8_t>> hostData;
+    std::unique_ptr<vixo_test::Node> node;
 };
 
 struct HostOptions {
     std::string plugin;
     std::string opType;
-    std::vector<vixo_test::TensorSpec> inputs;
+    std::vector<InputOption> inputs;
     std::vector<vixo_test::TensorSpec> outputs;
     std::vector<AttrOption> attrs;
     bool stream = true;
@@ -34,7 +48,7 @@ struct HostOptions {
 bool ParseOptions(int argc, char** argv, HostOptions* options, std::string* error);
 std::string Usage(const char* program);
 // The node the options describe; false with a message for a malformed attribute.
-bool BuildNode(const HostOptions& options, std::unique_ptr<vixo_test::Node>* node, std::string* error);
+bool BuildNode(const HostOptions& options, HostNode* host, std::string* error);
 
 }  // namespace vixo_example
 

@@ -46,10 +46,11 @@ int main(int argc, char** argv)
         // The node's task area holds 10 descriptors; a larger count is left for the launch to refuse.
         mpi_standin::ScriptBuild({0, std::min(options.testTasks, 10U), {}});
     }
-    std::unique_ptr<vixo_test::Node> node;
-    if (!vixo_example::BuildNode(options, &node, &error)) {
+    vixo_example::HostNode host;
+    if (!vixo_example::BuildNode(options, &host, &error)) {
         return Fail(error);
     }
+    vixo_test::Node* node = host.node.get();
     std::printf("node %s: %zu input(s), %zu output(s), %zu attribute(s), %s\n", options.opType.c_str(),
                 options.inputs.size(), options.outputs.size(), options.attrs.size(),
                 options.stream ? "with a stream" : "without a stream");

@@ -1,7 +1,5 @@
 #include "colour_filter_fixture.h"
 
-#include <cstring>
-
 #include "framework/DynamicGraphOpsDesc.h"
 #include "framework/VixoKernelRegister.h"
 #include "kort/kernel_context.h"
@@ -27,18 +25,6 @@ TensorSpec HostSpec(const void* data, int64_t count, ko::DataType type)
     spec.dataType = type;
     spec.address = const_cast<void*>(data);
     return spec;
-}
-
-std::vector<uint8_t> ListFloatRecord(const std::vector<float>& values)
-{
-    std::vector<uint8_t> bytes(sizeof(kort::ContinuousVector) + values.size() * sizeof(float), 0);
-    auto* header = reinterpret_cast<kort::ContinuousVector*>(bytes.data());
-    header->capacity = values.size();
-    header->size = values.size();
-    if (!values.empty()) {
-        std::memcpy(header->MutableData(), values.data(), values.size() * sizeof(float));
-    }
-    return bytes;
 }
 
 void ColourFilterTest::SetUpTestSuite()

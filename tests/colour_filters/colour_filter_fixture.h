@@ -24,8 +24,6 @@ namespace vixo_test {
 TensorSpec PictureSpec(ko::Format format = ko::FORMAT_NHWC, ko::DataType type = ko::DT_UINT8);
 // A host tensor over `data` of `bytes` bytes described as `count` elements of `type`.
 TensorSpec HostSpec(const void* data, int64_t count, ko::DataType type = ko::DT_FLOAT);
-// Bytes of a list attribute record with float32 elements.
-std::vector<uint8_t> ListFloatRecord(const std::vector<float>& values);
 
 class ColourFilterTest : public ::testing::Test {
 protected:

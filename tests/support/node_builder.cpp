@@ -72,6 +72,18 @@ std::vector<uint8_t> ListIntRecord(const std::vector<int64_t>& values)
     return bytes;
 }
 
+std::vector<uint8_t> ListFloatRecord(const std::vector<float>& values)
+{
+    std::vector<uint8_t> bytes(sizeof(kort::ContinuousVector) + values.size() * sizeof(float), 0);
+    auto* header = reinterpret_cast<kort::ContinuousVector*>(bytes.data());
+    header->capacity = values.size();
+    header->size = values.size();
+    if (!values.empty()) {
+        std::memcpy(header->MutableData(), values.data(), values.size() * sizeof(float));
+    }
+    return bytes;
+}
+
 Node::Node() = default;
 
 Node::~Node()

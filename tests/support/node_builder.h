@@ -14,6 +14,7 @@
 //   TensorSpec::tensorDataType   from the compute-node info's description (format / dataType)
 //   NodeBuilder::RawAttr         an attribute of arbitrary stored bytes (malformed records, odd bools)
 //   ListListIntRecord            the bytes ListListIntAttr stores, for editing before RawAttr
+//   ListFloatRecord              a list record of float32 elements, for RawAttr
 
 #include <cstdint>
 #include <memory>
@@ -142,6 +143,8 @@ private:
 
 // Bytes of the runtime's list attribute record: capacity, count, 40 reserved bytes, elements.
 std::vector<uint8_t> ListIntRecord(const std::vector<int64_t>& values);
+// The same record with float32 elements, for list-of-floats attributes (stored with RawAttr).
+std::vector<uint8_t> ListFloatRecord(const std::vector<float>& values);
 // Bytes of the list-of-lists record: header, one u64 offset per row (from the record's start), then
 // each row as a list record. Offsets of row i are at byte 56 + 8 * i.
 std::vector<uint8_t> ListListIntRecord(const std::vector<std::vector<int64_t>>& rows);
