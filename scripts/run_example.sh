@@ -22,3 +22,36 @@ echo "== YUVToRGB: a 640x480 semi-planar YUV picture into packed RGB, one descri
 
 echo "== YUVToRGB with a five-dimensional input: the descriptor refuses it and the chain of reports ends the task"
 "$host" --plugin "$plugin" --op YUVToRGB --input 1x1x480x640x1:YUV420SP:uint8 --output 1x480x640x3:NHWC:uint8 || true
+
+echo "== AdjustBrightness: a delta of 0.25 from a host-data input, added to every pixel"
+"$host" --plugin "$plugin" --op AdjustBrightness --input 1x224x224x3:NHWC:uint8 --input 1:ND:float=0.25 --output 1x224x224x3:NHWC:uint8
+
+echo "== AdjustBrightnessV2: every pixel scaled by 1.5"
+"$host" --plugin "$plugin" --op AdjustBrightnessV2 --input 1x224x224x3:NHWC:uint8 --input 1:ND:float=1.5 --output 1x224x224x3:NHWC:uint8
+
+echo "== AdjustContrastWithMean: contrast 1.5 around a three-channel mean, layout from the string attribute"
+"$host" --plugin "$plugin" --op AdjustContrastWithMean --input 1x224x224x3:NHWC:uint8 --input 3:ND:float=0.5,0.5,0.5 --input 1:ND:float=1.5 --output 1x224x224x3:NHWC:uint8 --attr str:HWC
+
+echo "== NormalizeV2: per-channel means and divisors into a float picture"
+"$host" --plugin "$plugin" --op NormalizeV2 --input 1x224x224x3:NHWC:uint8 --input 3:ND:float=123.675,116.28,103.53 --input 3:ND:float=58.395,57.12,57.375 --output 1x224x224x3:NHWC:float
+
+echo "== ImgToTensor: the fixed normalisation (divide by 255) into a float picture"
+"$host" --plugin "$plugin" --op ImgToTensor --input 1x224x224x3:NHWC:uint8 --output 1x224x224x3:NHWC:float
+
+echo "== AdjustHue: a hue delta of 0.1"
+"$host" --plugin "$plugin" --op AdjustHue --input 1x224x224x3:NHWC:uint8 --input 1:ND:float=0.1 --output 1x224x224x3:NHWC:uint8 --attr str:HWC
+
+echo "== AdjustSaturation: saturation scaled by 1.5"
+"$host" --plugin "$plugin" --op AdjustSaturation --input 1x224x224x3:NHWC:uint8 --input 1:ND:float=1.5 --output 1x224x224x3:NHWC:uint8
+
+echo "== AdjustSaturationV2: blended half and half with its grey picture, through two 150528-byte workspace blocks"
+"$host" --plugin "$plugin" --op AdjustSaturationV2 --input 1x224x224x3:NHWC:uint8 --input 1:ND:float=0.5 --output 1x224x224x3:NHWC:uint8 --attr str:HWC
+
+echo "== GaussianBlur: a 5x5 kernel with sigmas 1.5, reflected borders"
+"$host" --plugin "$plugin" --op GaussianBlur --input 1x224x224x3:NHWC:uint8 --output 1x224x224x3:NHWC:uint8 --attr ints:5,5 --attr floats:1.5,1.5 --attr str:reflect
+
+echo "== RgbToGrayscale into three channels: two 150528-byte workspace blocks, the first one used"
+"$host" --plugin "$plugin" --op RgbToGrayscale --input 1x224x224x3:NHWC:uint8 --output 1x224x224x3:NHWC:uint8 --attr str:HWC --attr int:3
+
+echo "== RgbToGrayscale into one channel: no workspace, the destination becomes a one-byte grey picture"
+"$host" --plugin "$plugin" --op RgbToGrayscale --input 1x224x224x3:NHWC:uint8 --output 1x224x224x1:NHWC:uint8 --attr str:HWC --attr int:1
