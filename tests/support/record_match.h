@@ -1,5 +1,5 @@
-#ifndef VIXO_TESTS_FRAMEWORK_RECORD_MATCH_H
-#define VIXO_TESTS_FRAMEWORK_RECORD_MATCH_H
+#ifndef VIXO_TEST_SUPPORT_RECORD_MATCH_H
+#define VIXO_TEST_SUPPORT_RECORD_MATCH_H
 
 // Expected texts of the record prefixes. The line number is taken from the record itself
 // (LineIn), and the expected text then requires it to appear twice.
