@@ -1,6 +1,7 @@
 #include "colour/ConvertColorKernel.h"
 
 #include "colour/ColourKernelFrame.h"
+#include "colour/ColourPictures.h"
 #include "framework/VixoKernelRegistration.h"
 #include "qvl_vixo_mpi/convert_color_executor.h"
 
@@ -10,14 +11,7 @@ VIXO_REGIST_KERNEL(CONVERT_COLOR, "YUVToRGB", ConvertColorKernel);
 
 uint32_t ConvertColorKernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>& desc)
 {
-    if (desc->GetSrcPicInfo(src_) != 0) {
-        VIXO_REPORT_INNER_ERR("Build src pic info fail.");
-        return VIXO_FAILED;
-    }
-    if (desc->GetDstPicInfo(dst_) != 0) {
-        VIXO_REPORT_INNER_ERR("Build dst pic info fail.");
-        return VIXO_FAILED;
-    }
+    VIXO_BUILD_SRC_DST_PICS(desc, src_, dst_);
     return 0;
 }
 
