@@ -53,23 +53,13 @@ std::vector<std::string> Split(const std::string& text, char separator)
     return parts;
 }
 
-bool ParseIntList(const std::string& text, std::vector<int64_t>* values)
+// Comma-separated values, each read by `parse`.
+template <typename T>
+bool ParseList(const std::string& text, bool (*parse)(const std::string&, T*), std::vector<T>* values)
 {
     for (const auto& part : Split(text, ',')) {
-        int64_t v = 0;
-        if (!ParseInt(part, &v)) {
-            return false;
-        }
-        values->push_back(v);
-    }
-    return true;
-}
-
-bool ParseFloatList(const std::string& text, std::vector<float>* values)
-{
-    for (const auto& part : Split(text, ',')) {
-        float v = 0;
-        if (!ParseReal(part, &v)) {
+        T v = 0;
+        if (!parse(part, &v)) {
             return false;
         }
         values->push_back(v);
@@ -332,20 +322,20 @@ bool BuildNode(const HostOptions& options, HostNode* host, std::string* error)
             builder.IntAttr(number);
         } else if (attr.kind == "float" && ParseReal(attr.value, &real)) {
             builder.FloatAttr(real);
-        } else if (attr.kind == "floats" && ParseFloatList(attr.value, &reals)) {
+        } else if (attr.kind == "floats" && ParseList(attr.value, ParseReal<float>, &reals)) {
             builder.RawAttr(vixo_test::ListFloatRecord(reals));
         } else if (attr.kind == "bool" && (attr.value == "0" || attr.value == "1" || attr.value == "true" ||
                                            attr.value == "false")) {
             builder.BoolAttr(attr.value == "1" || attr.value == "true");
         } else if (attr.kind == "str") {
             builder.StringAttr(attr.value);
-        } else if (attr.kind == "ints" && ParseIntList(attr.value, &list)) {
+        } else if (attr.kind == "ints" && ParseList(attr.value, ParseInt, &list)) {
             builder.ListIntAttr(list);
         } else if (attr.kind == "pairs") {
             std::vector<std::vector<int64_t>> rows;
             for (const auto& row : Split(attr.value, ';')) {
                 rows.emplace_back();
-                if (!ParseIntList(row, &rows.back())) {
+                if (!ParseList(row, ParseInt, &rows.back())) {
                     *error = "bad pairs attribute: " + attr.value;
                     return false;
                 }

@@ -58,30 +58,30 @@ kort::Tensor MakeTensor(const TensorSpec& spec, size_t ioIdx)
     return t;
 }
 
-}  // namespace
-
-std::vector<uint8_t> ListIntRecord(const std::vector<int64_t>& values)
+// The list record's header, then the elements packed at their own width.
+template <typename T>
+std::vector<uint8_t> ListRecordOf(const std::vector<T>& values)
 {
-    std::vector<uint8_t> bytes(kort::ContinuousVector::BytesFor(values.size()), 0);
+    std::vector<uint8_t> bytes(sizeof(kort::ContinuousVector) + values.size() * sizeof(T), 0);
     auto* header = reinterpret_cast<kort::ContinuousVector*>(bytes.data());
     header->capacity = values.size();
     header->size = values.size();
     if (!values.empty()) {
-        std::memcpy(header->MutableData(), values.data(), values.size() * sizeof(int64_t));
+        std::memcpy(header->MutableData(), values.data(), values.size() * sizeof(T));
     }
     return bytes;
 }
 
+}  // namespace
+
+std::vector<uint8_t> ListIntRecord(const std::vector<int64_t>& values)
+{
+    return ListRecordOf(values);
+}
+
 std::vector<uint8_t> ListFloatRecord(const std::vector<float>& values)
 {
-    std::vector<uint8_t> bytes(sizeof(kort::ContinuousVector) + values.size() * sizeof(float), 0);
-    auto* header = reinterpret_cast<kort::ContinuousVector*>(bytes.data());
-    header->capacity = values.size();
-    header->size = values.size();
-    if (!values.empty()) {
-        std::memcpy(header->MutableData(), values.data(), values.size() * sizeof(float));
-    }
-    return bytes;
+    return ListRecordOf(values);
 }
 
 Node::Node() = default;
