@@ -194,6 +194,23 @@ bool ParseTensor(const std::string& text, vixo_test::TensorSpec* spec)
     return true;
 }
 
+// The example host keeps every input in host memory; larger inputs are refused.
+constexpr uint64_t kMaxZeroInputBytes = 256ULL << 20;
+
+bool TensorBytes(const vixo_test::TensorSpec& spec, uint64_t* bytes)
+{
+    const std::vector<int64_t>& dims = spec.storageDims ? *spec.storageDims : spec.dims;
+    uint64_t total = vixo_test::ElementBytes(spec.tensorDataType.value_or(spec.dataType));
+    for (int64_t dim : dims) {
+        if (dim <= 0 || static_cast<uint64_t>(dim) > kMaxZeroInputBytes / total) {
+            return false;
+        }
+        total *= static_cast<uint64_t>(dim);
+    }
+    *bytes = total;
+    return true;
+}
+
 }  // namespace
 
 std::string Usage(const char* program)
@@ -306,8 +323,17 @@ bool BuildNode(const HostOptions& options, HostNode* host, std::string* error)
         vixo_test::TensorSpec spec = input.spec;
         if (!input.hostData.empty()) {
             host->hostData.push_back(input.hostData);
-            spec.address = host->hostData.back().data();
+        } else {
+            // Inputs given no values are zeros in host memory, so a kernel that reads one on the
+            // host reads real bytes, as it would from the runtime.
+            uint64_t bytes = 0;
+            if (!TensorBytes(spec, &bytes)) {
+                *error = "input of more than " + std::to_string(kMaxZeroInputBytes) + " bytes given no values";
+                return false;
+            }
+            host->hostData.emplace_back(static_cast<size_t>(bytes), 0);
         }
+        spec.address = host->hostData.back().data();
         builder.Input(spec);
     }
     for (const auto& spec : options.outputs) {

@@ -21,7 +21,7 @@ struct AttrOption {
 // element type, which configuration inputs need (the kernels read them on the host).
 struct InputOption {
     vixo_test::TensorSpec spec;
-    std::vector<uint8_t> hostData;  // empty: the node gives the tensor a fake device address
+    std::vector<uint8_t> hostData;  // empty: zeros of the tensor's size
 };
 
 // The node and the host data its configuration inputs point at, kept as long as the node.

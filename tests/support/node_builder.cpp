@@ -20,27 +20,6 @@ void SetShape(kort::Shape& shape, const std::vector<int64_t>& dims)
     }
 }
 
-size_t ElementBytes(ko::DataType type)
-{
-    switch (type) {
-        case ko::DT_FLOAT:
-        case ko::DT_INT32:
-        case ko::DT_UINT32:
-            return 4;
-        case ko::DT_FLOAT16:
-        case ko::DT_INT16:
-        case ko::DT_UINT16:
-        case ko::DT_BF16:
-            return 2;
-        case ko::DT_INT64:
-        case ko::DT_UINT64:
-        case ko::DT_DOUBLE:
-            return 8;
-        default:
-            return 1;
-    }
-}
-
 kort::Tensor MakeTensor(const TensorSpec& spec, size_t ioIdx)
 {
     kort::Tensor t{};
@@ -73,6 +52,27 @@ std::vector<uint8_t> ListRecordOf(const std::vector<T>& values)
 }
 
 }  // namespace
+
+size_t ElementBytes(ko::DataType type)
+{
+    switch (type) {
+        case ko::DT_FLOAT:
+        case ko::DT_INT32:
+        case ko::DT_UINT32:
+            return 4;
+        case ko::DT_FLOAT16:
+        case ko::DT_INT16:
+        case ko::DT_UINT16:
+        case ko::DT_BF16:
+            return 2;
+        case ko::DT_INT64:
+        case ko::DT_UINT64:
+        case ko::DT_DOUBLE:
+            return 8;
+        default:
+            return 1;
+    }
+}
 
 std::vector<uint8_t> ListIntRecord(const std::vector<int64_t>& values)
 {

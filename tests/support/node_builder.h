@@ -145,6 +145,9 @@ private:
 std::vector<uint8_t> ListIntRecord(const std::vector<int64_t>& values);
 // The same record with float32 elements, for list-of-floats attributes (stored with RawAttr).
 std::vector<uint8_t> ListFloatRecord(const std::vector<float>& values);
+
+// Bytes of one element of the data type (1 for types the runtime gives no width).
+size_t ElementBytes(ko::DataType type);
 // Bytes of the list-of-lists record: header, one u64 offset per row (from the record's start), then
 // each row as a list record. Offsets of row i are at byte 56 + 8 * i.
 std::vector<uint8_t> ListListIntRecord(const std::vector<std::vector<int64_t>>& rows);
