@@ -99,7 +99,7 @@ bool AppendReal(const std::string& text, std::vector<uint8_t>* bytes)
 }
 
 // VALUES of an input's =VALUES: one per element of its shape, written as its data type's elements.
-bool ParseHostValues(const std::string& text, const vixo_test::TensorSpec& spec, std::vector<uint8_t>* bytes,
+bool ParseHostValues(const std::string& text, const vixo_test::TensorSpec& tensorSpec, std::vector<uint8_t>* bytes,
                      std::string* error)
 {
     using Writer = bool (*)(const std::string&, std::vector<uint8_t>*);
@@ -109,15 +109,15 @@ bool ParseHostValues(const std::string& text, const vixo_test::TensorSpec& spec,
         {ko::DT_INT16, AppendInteger<int16_t>}, {ko::DT_UINT16, AppendInteger<uint16_t>},
         {ko::DT_INT32, AppendInteger<int32_t>}, {ko::DT_UINT32, AppendInteger<uint32_t>},
         {ko::DT_INT64, AppendInteger<int64_t>}, {ko::DT_UINT64, AppendInteger<uint64_t>}};
-    auto writer = writers.find(spec.dataType);
+    auto writer = writers.find(tensorSpec.dataType);
     if (writer == writers.end()) {
-        *error = "host values of data type " + std::to_string(spec.dataType) + " are not supported";
+        *error = "host values of data type " + std::to_string(tensorSpec.dataType) + " are not supported";
         return false;
     }
     const std::vector<std::string> values = Split(text, ',');
     // Counted against the values, so that no product of dimensions can overflow.
     uint64_t elements = 1;
-    for (int64_t dim : spec.dims) {
+    for (int64_t dim : tensorSpec.dims) {
         if (dim <= 0 || static_cast<uint64_t>(dim) > values.size() / elements) {
             elements = 0;
             break;
@@ -130,7 +130,7 @@ bool ParseHostValues(const std::string& text, const vixo_test::TensorSpec& spec,
     }
     for (const auto& value : values) {
         if (!writer->second(value, bytes)) {
-            *error = "bad host value " + value + " for data type " + std::to_string(spec.dataType);
+            *error = "bad host value " + value + " for data type " + std::to_string(tensorSpec.dataType);
             return false;
         }
     }
@@ -151,7 +151,7 @@ bool ParseNamed(const std::string& text, const std::map<std::string, int64_t>& n
 }
 
 // DIMS[:FORMAT[:DTYPE]], for example 1x224x224x3:NHWC:uint8.
-bool ParseTensor(const std::string& text, vixo_test::TensorSpec* spec)
+bool ParseTensor(const std::string& text, vixo_test::TensorSpec* tensorSpec)
 {
     // YUV tensors carry their sub-format in bits 8 to 23 of the format word.
     static const std::map<std::string, int64_t> formats{{"NCHW", ko::FORMAT_NCHW},
@@ -173,9 +173,9 @@ bool ParseTensor(const std::string& text, vixo_test::TensorSpec* spec)
         if (!ParseInt(dim, &v)) {
             return false;
         }
-        spec->dims.push_back(v);
+        tensorSpec->dims.push_back(v);
     }
-    if (spec->dims.empty() || spec->dims.size() > kort::Shape::kMaxDimNum) {
+    if (tensorSpec->dims.empty() || tensorSpec->dims.size() > kort::Shape::kMaxDimNum) {
         return false;
     }
     int32_t value = 0;
@@ -183,13 +183,13 @@ bool ParseTensor(const std::string& text, vixo_test::TensorSpec* spec)
         if (!ParseNamed(parts[1], formats, &value)) {
             return false;
         }
-        spec->format = static_cast<ko::Format>(value);
+        tensorSpec->format = static_cast<ko::Format>(value);
     }
     if (parts.size() > 2) {
         if (!ParseNamed(parts[2], types, &value)) {
             return false;
         }
-        spec->dataType = static_cast<ko::DataType>(value);
+        tensorSpec->dataType = static_cast<ko::DataType>(value);
     }
     return true;
 }
@@ -197,10 +197,10 @@ bool ParseTensor(const std::string& text, vixo_test::TensorSpec* spec)
 // The example host keeps every input in host memory; larger inputs are refused.
 constexpr uint64_t kMaxZeroInputBytes = 256ULL << 20;
 
-bool TensorBytes(const vixo_test::TensorSpec& spec, uint64_t* bytes)
+bool TensorBytes(const vixo_test::TensorSpec& tensorSpec, uint64_t* bytes)
 {
-    const std::vector<int64_t>& dims = spec.storageDims ? *spec.storageDims : spec.dims;
-    uint64_t total = vixo_test::ElementBytes(spec.tensorDataType.value_or(spec.dataType));
+    const std::vector<int64_t>& dims = tensorSpec.storageDims ? *tensorSpec.storageDims : tensorSpec.dims;
+    uint64_t total = vixo_test::ElementBytes(tensorSpec.tensorDataType.value_or(tensorSpec.dataType));
     for (int64_t dim : dims) {
         if (dim <= 0 || static_cast<uint64_t>(dim) > kMaxZeroInputBytes / total) {
             return false;
@@ -259,19 +259,19 @@ bool ParseOptions(int argc, char** argv, HostOptions* options, std::string* erro
                 return false;
             }
             const size_t equals = arg == "--input" ? value.find('=') : std::string::npos;
-            if (!ParseTensor(value.substr(0, equals), &tensor.spec)) {
+            if (!ParseTensor(value.substr(0, equals), &tensor.tensorSpec)) {
                 *error = "bad tensor for " + arg + ": " + value;
                 return false;
             }
             if (equals != std::string::npos &&
-                !ParseHostValues(value.substr(equals + 1), tensor.spec, &tensor.hostData, error)) {
+                !ParseHostValues(value.substr(equals + 1), tensor.tensorSpec, &tensor.hostData, error)) {
                 *error = "bad host values for " + arg + " " + value + ": " + *error;
                 return false;
             }
             if (arg == "--input") {
                 options->inputs.push_back(tensor);
             } else {
-                options->outputs.push_back(tensor.spec);
+                options->outputs.push_back(tensor.tensorSpec);
             }
         } else if (arg == "--attr") {
             size_t colon = std::string::npos;
@@ -320,24 +320,24 @@ bool BuildNode(const HostOptions& options, HostNode* host, std::string* error)
     // Reserved so that no buffer moves once a tensor points at it.
     host->hostData.reserve(options.inputs.size());
     for (const auto& input : options.inputs) {
-        vixo_test::TensorSpec spec = input.spec;
+        vixo_test::TensorSpec tensorSpec = input.tensorSpec;
         if (!input.hostData.empty()) {
             host->hostData.push_back(input.hostData);
         } else {
             // Inputs given no values are zeros in host memory, so a kernel that reads one on the
             // host reads real bytes, as it would from the runtime.
             uint64_t bytes = 0;
-            if (!TensorBytes(spec, &bytes)) {
+            if (!TensorBytes(tensorSpec, &bytes)) {
                 *error = "input of more than " + std::to_string(kMaxZeroInputBytes) + " bytes given no values";
                 return false;
             }
             host->hostData.emplace_back(static_cast<size_t>(bytes), 0);
         }
-        spec.address = host->hostData.back().data();
-        builder.Input(spec);
+        tensorSpec.address = host->hostData.back().data();
+        builder.Input(tensorSpec);
     }
-    for (const auto& spec : options.outputs) {
-        builder.Output(spec);
+    for (const auto& tensorSpec : options.outputs) {
+        builder.Output(tensorSpec);
     }
     for (const auto& attr : options.attrs) {
         int64_t number = 0;

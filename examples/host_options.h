@@ -20,7 +20,7 @@ struct AttrOption {
 // An op input; one given values on the command line holds them as host data, in the tensor's
 // element type, which configuration inputs need (the kernels read them on the host).
 struct InputOption {
-    vixo_test::TensorSpec spec;
+    vixo_test::TensorSpec tensorSpec;
     std::vector<uint8_t> hostData;  // empty: zeros of the tensor's size
 };
 

@@ -10,21 +10,21 @@ RuntimeDriver ColourFilterTest::driver_;
 
 TensorSpec PictureSpec(ko::Format format, ko::DataType type)
 {
-    TensorSpec spec;
-    spec.dims = format == ko::FORMAT_NCHW ? std::vector<int64_t>{1, 3, 16, 16} : std::vector<int64_t>{1, 16, 16, 3};
-    spec.format = format;
-    spec.dataType = type;
-    return spec;
+    TensorSpec tensorSpec;
+    tensorSpec.dims = format == ko::FORMAT_NCHW ? std::vector<int64_t>{1, 3, 16, 16} : std::vector<int64_t>{1, 16, 16, 3};
+    tensorSpec.format = format;
+    tensorSpec.dataType = type;
+    return tensorSpec;
 }
 
 TensorSpec HostSpec(const void* data, int64_t count, ko::DataType type)
 {
-    TensorSpec spec;
-    spec.dims = {count};
-    spec.format = ko::FORMAT_ND;
-    spec.dataType = type;
-    spec.address = const_cast<void*>(data);
-    return spec;
+    TensorSpec tensorSpec;
+    tensorSpec.dims = {count};
+    tensorSpec.format = ko::FORMAT_ND;
+    tensorSpec.dataType = type;
+    tensorSpec.address = const_cast<void*>(data);
+    return tensorSpec;
 }
 
 void ColourFilterTest::SetUpTestSuite()

@@ -44,9 +44,9 @@ const uint8_t kBytes[3] = {0, 255, 51};
 
 TensorSpec Managed(kort::TensorAddrManager manager, int64_t count = 3)
 {
-    TensorSpec spec = HostSpec(reinterpret_cast<void*>(0x1234), count);
-    spec.manager = manager;
-    return spec;
+    TensorSpec tensorSpec = HostSpec(reinterpret_cast<void*>(0x1234), count);
+    tensorSpec.manager = manager;
+    return tensorSpec;
 }
 
 const std::vector<ReaderCase>& Cases()

@@ -8,7 +8,7 @@
 #include "node_builder.h"
 #include "record_match.h"
 #include "records.h"
-#include "tensor_specs.h"
+#include "tensor_forms.h"
 
 namespace {
 

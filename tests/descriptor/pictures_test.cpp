@@ -7,7 +7,7 @@
 
 #include "node_builder.h"
 #include "records.h"
-#include "tensor_specs.h"
+#include "tensor_forms.h"
 
 namespace {
 
@@ -86,10 +86,10 @@ protected:
 TEST_F(PictureRoad, DescriptionNotTensorValueGivesFormatAndType)
 {
     // The picture follows the compute-node info; the tensor in the slot may say otherwise.
-    TensorSpec spec = Tensor({1, 3, 4, 6}, ko::FORMAT_NCHW, ko::DT_FLOAT);
-    spec.tensorFormat = ko::FORMAT_NHWC;
-    spec.tensorDataType = ko::DT_UINT8;
-    auto node = NodeBuilder("PicOp").Input(spec).Build();
+    TensorSpec tensorSpec = Tensor({1, 3, 4, 6}, ko::FORMAT_NCHW, ko::DT_FLOAT);
+    tensorSpec.tensorFormat = ko::FORMAT_NHWC;
+    tensorSpec.tensorDataType = ko::DT_UINT8;
+    auto node = NodeBuilder("PicOp").Input(tensorSpec).Build();
     Vixo::DynamicGraphOpsDesc desc(node->TaskContext(), {Addr(0x100)});
     zu_imc_pic_info pic{};
     ASSERT_EQ(desc.GetSrcPicInfo(pic), 0U);

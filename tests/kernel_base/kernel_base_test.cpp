@@ -63,10 +63,10 @@ private:
 
 std::unique_ptr<vixo_test::Node> NodeWithInput(ko::Format format)
 {
-    vixo_test::TensorSpec spec;
-    spec.dims = {1, 8, 8, 3};
-    spec.format = format;
-    return vixo_test::NodeBuilder("Probe").Input(spec).Output(spec).Build();
+    vixo_test::TensorSpec tensorSpec;
+    tensorSpec.dims = {1, 8, 8, 3};
+    tensorSpec.format = format;
+    return vixo_test::NodeBuilder("Probe").Input(tensorSpec).Output(tensorSpec).Build();
 }
 
 class KernelBase : public ::testing::Test {

@@ -20,20 +20,20 @@ void SetShape(kort::Shape& shape, const std::vector<int64_t>& dims)
     }
 }
 
-kort::Tensor MakeTensor(const TensorSpec& spec, size_t ioIdx)
+kort::Tensor MakeTensor(const TensorSpec& tensorSpec, size_t ioIdx)
 {
     kort::Tensor t{};
-    const std::vector<int64_t>& storage = spec.storageDims ? *spec.storageDims : spec.dims;
-    SetShape(t.storageShape.MutableOriginShape(), spec.dims);
+    const std::vector<int64_t>& storage = tensorSpec.storageDims ? *tensorSpec.storageDims : tensorSpec.dims;
+    SetShape(t.storageShape.MutableOriginShape(), tensorSpec.dims);
     SetShape(t.storageShape.MutableStorageShape(), storage);
-    t.dataType = spec.tensorDataType.value_or(spec.dataType);
-    t.storageFormat = spec.tensorFormat.value_or(spec.format);
+    t.dataType = tensorSpec.tensorDataType.value_or(tensorSpec.dataType);
+    t.storageFormat = tensorSpec.tensorFormat.value_or(tensorSpec.format);
     size_t bytes = ElementBytes(t.dataType);
     for (int64_t d : storage) {
         bytes *= d > 0 ? static_cast<size_t>(d) : 0;
     }
-    void* addr = spec.address != nullptr ? spec.address : reinterpret_cast<void*>(kTensorAddrBase + 0x1000000ULL * ioIdx);
-    t.tensorData = kort::TensorData{addr, spec.manager, bytes};
+    void* addr = tensorSpec.address != nullptr ? tensorSpec.address : reinterpret_cast<void*>(kTensorAddrBase + 0x1000000ULL * ioIdx);
+    t.tensorData = kort::TensorData{addr, tensorSpec.manager, bytes};
     return t;
 }
 
@@ -166,15 +166,15 @@ NodeBuilder::NodeBuilder(std::string opType) : opType_(std::move(opType)), strea
 {
 }
 
-NodeBuilder& NodeBuilder::Input(const TensorSpec& spec)
+NodeBuilder& NodeBuilder::Input(const TensorSpec& tensorSpec)
 {
-    inputs_.push_back(spec);
+    inputs_.push_back(tensorSpec);
     return *this;
 }
 
-NodeBuilder& NodeBuilder::Output(const TensorSpec& spec)
+NodeBuilder& NodeBuilder::Output(const TensorSpec& tensorSpec)
 {
-    outputs_.push_back(spec);
+    outputs_.push_back(tensorSpec);
     return *this;
 }
 
@@ -283,13 +283,13 @@ std::unique_ptr<Node> NodeBuilder::Build() const
     n.opType_ = opType_;
     n.nodeName_ = opType_ + "_node";
     n.attrs_ = attrs_;
-    for (const auto& spec : inputs_) {
-        n.inputDescs_.push_back(kort::CompileTimeTensorDesc{spec.dataType, spec.format, spec.format});
-        n.tensors_.push_back(MakeTensor(spec, n.tensors_.size()));
+    for (const auto& tensorSpec : inputs_) {
+        n.inputDescs_.push_back(kort::CompileTimeTensorDesc{tensorSpec.dataType, tensorSpec.format, tensorSpec.format});
+        n.tensors_.push_back(MakeTensor(tensorSpec, n.tensors_.size()));
     }
-    for (const auto& spec : outputs_) {
-        n.outputDescs_.push_back(kort::CompileTimeTensorDesc{spec.dataType, spec.format, spec.format});
-        n.tensors_.push_back(MakeTensor(spec, n.tensors_.size()));
+    for (const auto& tensorSpec : outputs_) {
+        n.outputDescs_.push_back(kort::CompileTimeTensorDesc{tensorSpec.dataType, tensorSpec.format, tensorSpec.format});
+        n.tensors_.push_back(MakeTensor(tensorSpec, n.tensors_.size()));
     }
     n.info_ = kort::ComputeNodeInfo{hasNodeType_ ? n.opType_.c_str() : nullptr,
                                     n.nodeName_.c_str(),

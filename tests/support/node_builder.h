@@ -107,8 +107,8 @@ class NodeBuilder {
 public:
     explicit NodeBuilder(std::string opType);
 
-    NodeBuilder& Input(const TensorSpec& spec);
-    NodeBuilder& Output(const TensorSpec& spec);
+    NodeBuilder& Input(const TensorSpec& tensorSpec);
+    NodeBuilder& Output(const TensorSpec& tensorSpec);
 
     // Attributes in op-definition order, stored as the runtime stores them.
     NodeBuilder& IntAttr(int64_t value);

@@ -52,21 +52,21 @@ private:
 
 vixo_test::TensorSpec ReadTensor(ByteReader& in)
 {
-    vixo_test::TensorSpec spec;
-    spec.format = static_cast<ko::Format>(in.Get<int32_t>());
-    spec.dataType = static_cast<ko::DataType>(in.Get<uint8_t>() % 29);
+    vixo_test::TensorSpec tensorSpec;
+    tensorSpec.format = static_cast<ko::Format>(in.Get<int32_t>());
+    tensorSpec.dataType = static_cast<ko::DataType>(in.Get<uint8_t>() % 29);
     const uint8_t overrides = in.Get<uint8_t>();
     if (overrides & kTensorFormat) {
-        spec.tensorFormat = static_cast<ko::Format>(in.Get<int32_t>());
+        tensorSpec.tensorFormat = static_cast<ko::Format>(in.Get<int32_t>());
     }
     if (overrides & kTensorType) {
-        spec.tensorDataType = static_cast<ko::DataType>(in.Get<uint8_t>() % 29);
+        tensorSpec.tensorDataType = static_cast<ko::DataType>(in.Get<uint8_t>() % 29);
     }
-    spec.dims = in.Dims();
+    tensorSpec.dims = in.Dims();
     if (overrides & kStorageDims) {
-        spec.storageDims = in.Dims();
+        tensorSpec.storageDims = in.Dims();
     }
-    return spec;
+    return tensorSpec;
 }
 
 void ReadAttr(ByteReader& in, vixo_test::NodeBuilder& builder, std::vector<AttrKind>& kinds)

@@ -1,5 +1,5 @@
-#ifndef VIXO_TESTS_DESCRIPTOR_TENSOR_SPECS_H
-#define VIXO_TESTS_DESCRIPTOR_TENSOR_SPECS_H
+#ifndef VIXO_TESTS_DESCRIPTOR_TENSOR_FORMS_H
+#define VIXO_TESTS_DESCRIPTOR_TENSOR_FORMS_H
 
 // Short forms for the tensors and addresses of the descriptor tests.
 
@@ -25,14 +25,14 @@ inline ko::Format Word(uint32_t primary, uint32_t sub = 0)
 inline TensorSpec Tensor(std::vector<int64_t> dims, ko::Format format, ko::DataType type,
                          std::vector<int64_t> storage = {})
 {
-    TensorSpec spec;
-    spec.dims = std::move(dims);
-    spec.format = format;
-    spec.dataType = type;
+    TensorSpec tensorSpec;
+    tensorSpec.dims = std::move(dims);
+    tensorSpec.format = format;
+    tensorSpec.dataType = type;
     if (!storage.empty()) {
-        spec.storageDims = std::move(storage);
+        tensorSpec.storageDims = std::move(storage);
     }
-    return spec;
+    return tensorSpec;
 }
 
 }  // namespace vixo_test
