@@ -2,7 +2,9 @@ include(GoogleTest)
 
 # vixo_add_gtest(NAME SOURCES ... [LIBS ...] [LABELS ...])
 # One GoogleTest binary; every test case becomes its own ctest entry. Label "tsan" puts it in the
-# ThreadSanitizer run, label "no_emulation" keeps it out of the run under user-mode emulation.
+# ThreadSanitizer run, label "no_emulation" keeps it out of the run under user-mode emulation (a
+# test that runs a test binary again in a child execs it through $VIXO_TEST_EMULATOR when that is
+# set, and needs no such label).
 function(vixo_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
