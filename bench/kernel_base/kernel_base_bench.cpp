@@ -5,8 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #include "framework/GraphVixoAdapter.h"
@@ -78,27 +76,17 @@ BENCHMARK(BM_YuvToRgbStatic)->ThreadRange(1, 8);
 void BM_YuvToRgbTaskRequest(benchmark::State& state)
 {
     Quiet();
-    static vixo_test::RuntimeDriver driver;
-    static std::once_flag once;
-    std::call_once(once, []() {
-        std::string error;
-        if (!driver.Load(vixo_test::RuntimeDriver::DefaultPluginPath(), &error)) {
-            std::fprintf(stderr, "%s (set VIXO_TEST_LIB_DIR to the folder of libvixo_rtkernel.so)\n", error.c_str());
-            std::exit(1);
-        }
-    });
+    const auto& driver = vixo_test::RuntimeDriver::DefaultOrExit();
     vixo_test::TensorSpec in;
     in.dims = {1, 1080, 1920, 1};
     in.format = static_cast<ko::Format>(ko::FORMAT_YUV | (1 << 8));
     vixo_test::TensorSpec out;
     out.dims = {1, 1080, 1920, 3};
     auto node = vixo_test::NodeBuilder("YUVToRGB").Input(in).Output(out).Build();
-    if (driver.CreateWorkspaceOutputs(*node) != 0 || driver.CreateTaskOutputs(*node) != 0 ||
-        driver.CalcWorkspace(*node) != 0) {
+    if (!driver.Prepare(*node)) {
         state.SkipWithError("node setup failed");
         return;
     }
-    driver.MakeWorkspaceBlocks(*node);
     for (auto _ : state) {
         if (driver.GenerateTask(*node) != 0) {
             state.SkipWithError("task request failed");

@@ -5,8 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #include "graph_standin/error_manager_control.h"
@@ -20,14 +18,9 @@ namespace {
 
 const vixo_test::RuntimeDriver& Driver()
 {
-    static vixo_test::RuntimeDriver driver;
+    const auto& driver = vixo_test::RuntimeDriver::DefaultOrExit();
     static std::once_flag once;
     std::call_once(once, []() {
-        std::string error;
-        if (!driver.Load(vixo_test::RuntimeDriver::DefaultPluginPath(), &error)) {
-            std::fprintf(stderr, "%s (set VIXO_TEST_LIB_DIR to the folder of libvixo_rtkernel.so)\n", error.c_str());
-            std::exit(1);
-        }
         vixo_test::RegisterTestKernels();
         vixo_test::KernelScript script;
         script.observe = false;
@@ -43,12 +36,7 @@ const vixo_test::RuntimeDriver& Driver()
 std::unique_ptr<vixo_test::Node> ReadyNode(const vixo_test::RuntimeDriver& driver)
 {
     auto node = vixo_test::NodeBuilder(vixo_test::kScriptedOp).Input({{1, 224, 224, 3}}).Output({{1, 224, 224, 3}}).Build();
-    if (driver.CreateWorkspaceOutputs(*node) != 0 || driver.CreateTaskOutputs(*node) != 0 ||
-        driver.CalcWorkspace(*node) != 0) {
-        return nullptr;
-    }
-    driver.MakeWorkspaceBlocks(*node);
-    return node;
+    return driver.Prepare(*node) ? std::move(node) : nullptr;
 }
 
 using Request = uint32_t (vixo_test::RuntimeDriver::*)(vixo_test::Node&) const;

@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace vixo_test {
 
@@ -11,6 +13,20 @@ std::string RuntimeDriver::DefaultPluginPath()
     const char* dir = std::getenv("VIXO_TEST_LIB_DIR");
     std::string name = "libvixo_rtkernel.so";
     return dir == nullptr || *dir == '\0' ? name : std::string(dir) + "/" + name;
+}
+
+const RuntimeDriver& RuntimeDriver::DefaultOrExit()
+{
+    static RuntimeDriver driver;
+    static std::once_flag once;
+    std::call_once(once, []() {
+        std::string error;
+        if (!driver.Load(DefaultPluginPath(), &error)) {
+            std::fprintf(stderr, "%s (set VIXO_TEST_LIB_DIR to the folder of libvixo_rtkernel.so)\n", error.c_str());
+            std::exit(1);
+        }
+    });
+    return driver;
 }
 
 bool RuntimeDriver::Load(const std::string& pluginPath, std::string* error)
@@ -63,6 +79,15 @@ void RuntimeDriver::MakeWorkspaceBlocks(Node& node) const
 uint32_t RuntimeDriver::GenerateTask(Node& node) const
 {
     return task_.run(node.TaskContext());
+}
+
+bool RuntimeDriver::Prepare(Node& node) const
+{
+    if (CreateWorkspaceOutputs(node) != 0 || CreateTaskOutputs(node) != 0 || CalcWorkspace(node) != 0) {
+        return false;
+    }
+    MakeWorkspaceBlocks(node);
+    return true;
 }
 
 RuntimeDriver::RunResult RuntimeDriver::Run(Node& node, size_t executions) const

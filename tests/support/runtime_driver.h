@@ -24,6 +24,9 @@ public:
 
     // Loads the plug-in (it stays loaded) and finds both kernels; false with a reason otherwise.
     bool Load(const std::string& pluginPath, std::string* error);
+    // One driver over the default plug-in, loaded on first use; ends the process when it cannot load
+    // (for programs without a test framework to report to, such as the benchmarks).
+    static const RuntimeDriver& DefaultOrExit();
 
     uint32_t CreateTaskOutputs(Node& node) const;
     uint32_t CreateWorkspaceOutputs(Node& node) const;
@@ -31,6 +34,8 @@ public:
     // Workspace blocks as the runtime makes them from the size record's elements in use.
     void MakeWorkspaceBlocks(Node& node) const;
     uint32_t GenerateTask(Node& node) const;
+    // Outputs creators, workspace request and workspace blocks: a node ready for task requests.
+    bool Prepare(Node& node) const;
 
     struct RunResult {
         uint32_t createResult = 0;     // first failing outputs creator, else 0
