@@ -1,5 +1,5 @@
-#ifndef VIXO_TEST_SUPPORT_RUNTIME_DRIVER_H
-#define VIXO_TEST_SUPPORT_RUNTIME_DRIVER_H
+#ifndef VIXO_RUNTIME_DRIVER_RUNTIME_DRIVER_H
+#define VIXO_RUNTIME_DRIVER_RUNTIME_DRIVER_H
 
 // Plays the host runtime: loads a kernel plug-in, finds its two host kernels by name and runs nodes
 // in the runtime's order (outputs creators, workspace request, workspace blocks made from the sizes,

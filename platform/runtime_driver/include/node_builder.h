@@ -1,5 +1,5 @@
-#ifndef VIXO_TEST_SUPPORT_NODE_BUILDER_H
-#define VIXO_TEST_SUPPORT_NODE_BUILDER_H
+#ifndef VIXO_RUNTIME_DRIVER_NODE_BUILDER_H
+#define VIXO_RUNTIME_DRIVER_NODE_BUILDER_H
 
 // Builds one image-operation node as the host runtime lays it out: the compute-node info with its
 // tensor descriptions and attributes, and two kernel contexts over it.

@@ -1,5 +1,5 @@
-#ifndef VIXO_TEST_SUPPORT_RECORDS_H
-#define VIXO_TEST_SUPPORT_RECORDS_H
+#ifndef VIXO_RUNTIME_DRIVER_RECORDS_H
+#define VIXO_RUNTIME_DRIVER_RECORDS_H
 
 // Reads of what the stand-ins recorded: log texts and error reports.
 
