@@ -1,5 +1,6 @@
 #include "framework/vixo_rt_kernel.h"
 
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -28,10 +29,12 @@ std::string VIXO_MODULE = "RT_KERNEL";
         RT_RECORD(DLOG_ERROR, fmt, ##__VA_ARGS__);                                                         \
         error_message::ReportInnerError(VIXO_SOURCE_NAME, __func__, __LINE__, "EN9999", fmt, ##__VA_ARGS__); \
     } while (0)
-#define RT_REPORT_NULL_PARAM(name)                                 \
-    do {                                                           \
-        RT_RECORD(DLOG_ERROR, "param[%s] is nullptr.", name);      \
-        ::vixo::ReportNullArgument(name);                          \
+#define RT_REPORT_NULL_PARAM(name) RT_REPORT_BAD_PARAM(name, "is nullptr.")
+// A runtime record that is there but cannot be used: reported as a missing one, with its reason.
+#define RT_REPORT_BAD_PARAM(name, fmt, ...)                                \
+    do {                                                                   \
+        RT_RECORD(DLOG_ERROR, "param[%s] " fmt, name, ##__VA_ARGS__);      \
+        ::vixo::ReportNullArgument(name);                                  \
     } while (0)
 
 namespace {
@@ -100,10 +103,6 @@ bool HasOutput0Slot(const kort::KernelContext* context)
     return context != nullptr && context->GetOutputNum() > 0 && context->GetOutput(0) != nullptr;
 }
 
-
-
-
-
 }  // namespace
 
 namespace kort {
@@ -124,6 +123,18 @@ uint32_t GenerateSqeAndLaunchTask(kort::KernelContext* context)
         const auto* blocks = context->GetInputPointer<kort::ContinuousVector>(blockListIdx);
         if (blocks == nullptr) {
             RT_REPORT_NULL_PARAM("workspaceBlocks");
+            return kFailed;
+        }
+        // The list's counts come from the runtime's record: a size beyond what was allocated, or one
+        // that wraps the address-list length, must not reach the reads below.
+        if (blocks->size > blocks->capacity) {
+            RT_REPORT_BAD_PARAM("workspaceBlocks", "size %lu is above its capacity %lu.",
+                                static_cast<unsigned long>(blocks->size), static_cast<unsigned long>(blocks->capacity));
+            return kFailed;
+        }
+        if (blocks->size > SIZE_MAX - ioNum) {
+            RT_REPORT_BAD_PARAM("workspaceBlocks", "size %lu and %zu tensors overflow the address list.",
+                                static_cast<unsigned long>(blocks->size), ioNum);
             return kFailed;
         }
         const size_t blockNum = static_cast<size_t>(blocks->size);

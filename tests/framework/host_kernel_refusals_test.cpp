@@ -45,6 +45,52 @@ TEST_F(HostKernelRefusals, TaskRequestRefusesEachMissingPieceByName)
     }
 }
 
+struct BlockListCounts {
+    uint64_t capacity;
+    uint64_t size;
+    const char* reason;
+};
+
+// The list record holds two blocks; its counts say otherwise. Each must be refused before a block
+// pointer is read or the address list is made.
+const BlockListCounts kBadBlockLists[] = {
+    {2, 3, "size 3 is above its capacity 2."},
+    {2, 4, "size 4 is above its capacity 2."},
+    {0, 1, "size 1 is above its capacity 0."},
+    {UINT64_MAX, UINT64_MAX - 1, "size 18446744073709551614 and 2 tensors overflow the address list."},
+    {UINT64_MAX, UINT64_MAX, "size 18446744073709551615 and 2 tensors overflow the address list."},
+};
+
+TEST_F(HostKernelRefusals, BlockListCountsBeyondTheListAreRefusedAsABadParameter)
+{
+    for (const auto& c : kBadBlockLists) {
+        auto node = OneInOneOut().Build();
+        ASSERT_EQ(driver_.CreateTaskOutputs(*node), 0U);
+        node->SetWorkspaceBlocks({64, 64});
+        auto* list = static_cast<kort::ContinuousVector*>(node->TaskSlots()[2 * node->IoNum()]->data);
+        list->capacity = c.capacity;
+        list->size = c.size;
+        ClearRecorded();
+        EXPECT_EQ(driver_.GenerateTask(*node), kFailed) << c.reason;
+        EXPECT_EQ(ReportLines(), std::vector<std::string>{"EN0003 param=workspaceBlocks"}) << c.reason;
+        auto errors = LogTexts(DLOG_ERROR);
+        ASSERT_EQ(errors.size(), 1U) << c.reason;
+        EXPECT_EQ(errors[0], RtRecord("GenerateSqeAndLaunchTask", LineIn(errors[0]),
+                                      std::string("param[workspaceBlocks] ") + c.reason));
+        EXPECT_EQ(LastSeen().objectsMade, 0U) << c.reason;
+        EXPECT_TRUE(mpi_standin::Calls().empty()) << c.reason;
+    }
+}
+
+TEST_F(HostKernelRefusals, BlockListFilledToItsCapacityIsRead)
+{
+    auto node = OneInOneOut().Build();
+    ASSERT_EQ(driver_.CreateTaskOutputs(*node), 0U);
+    node->SetWorkspaceBlocks({64, 64});
+    EXPECT_EQ(driver_.GenerateTask(*node), 0U);
+    EXPECT_EQ(LastSeen().ioAddrs.size(), 4U);
+}
+
 TEST_F(HostKernelRefusals, NullWorkspaceBlockGivesANullAddressRefusedWithItsIndex)
 {
     auto node = OneInOneOut().Build();
