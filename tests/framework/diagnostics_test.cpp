@@ -106,6 +106,22 @@ TEST_F(Diagnostics, DisabledLevelsFormatNothingWhileErrorsStillGoOut)
     EXPECT_EQ(warnings[0], PlainRecord("diagnostics_test", "TestBody", LineIn(warnings[0]), "warn 3")) << warnings[0];
 }
 
+// With every other module silenced, the library's records still go out, all under module 6.
+TEST_F(Diagnostics, RecordsAreCheckedAndWrittenUnderTheLibrarysModule)
+{
+    velmarlog::SetEnabledLevel(4);
+    ASSERT_TRUE(velmarlog::SetModuleLevel(6, DLOG_DEBUG));
+    VIXO_LOGD("debug %d", 1);
+    VIXO_LOGW("warn %d", 2);
+    VIXO_REPORT_INNER_ERR("error %d", 3);
+    velmarlog::ClearModuleLevels();
+    auto records = velmarlog::Records();
+    ASSERT_EQ(records.size(), 3U);
+    for (const auto& record : records) {
+        EXPECT_EQ(record.module, 6) << record.text;
+    }
+}
+
 TEST_F(Diagnostics, ThreadIdIsTheCallersKernelThreadIdAndStaysPerThread)
 {
     const int32_t own = static_cast<int32_t>(syscall(SYS_gettid));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 class VelmarLog : public ::testing::Test {
@@ -12,7 +14,11 @@ protected:
         velmarlog::ClearRecords();
         velmarlog::SetEnabledLevel(DLOG_DEBUG);
     }
-    void TearDown() override { velmarlog::SetEnabledLevel(DLOG_DEBUG); }
+    void TearDown() override
+    {
+        velmarlog::SetEnabledLevel(DLOG_DEBUG);
+        velmarlog::ClearModuleLevels();
+    }
 };
 
 TEST_F(VelmarLog, RecordsKeepModuleLevelFormAndFormattedText)
@@ -39,6 +45,40 @@ TEST_F(VelmarLog, LevelCheckFollowsEnabledLevel)
     EXPECT_EQ(CheckLogLevelForC(71, DLOG_DEBUG), 0);
     EXPECT_EQ(CheckLogLevelForC(71, DLOG_ERROR), 1);
     EXPECT_EQ(velmarlog::LevelChecks() - before, 4UL);
+}
+
+TEST_F(VelmarLog, ModuleLevelsAnswerForTheirModuleOnly)
+{
+    velmarlog::SetEnabledLevel(4);
+    ASSERT_TRUE(velmarlog::SetModuleLevel(6, DLOG_INFO));
+    ASSERT_TRUE(velmarlog::SetModuleLevel(71, DLOG_ERROR));
+    EXPECT_FALSE(velmarlog::SetModuleLevel(128, DLOG_DEBUG));
+    EXPECT_FALSE(velmarlog::SetModuleLevel(-1, DLOG_DEBUG));
+    EXPECT_EQ(CheckLogLevel(6, DLOG_DEBUG), 0);
+    EXPECT_EQ(CheckLogLevel(6, DLOG_INFO), 1);
+    EXPECT_EQ(CheckLogLevel(5, DLOG_ERROR), 0);
+    EXPECT_EQ(CheckLogLevel(7, DLOG_ERROR), 0);
+    EXPECT_EQ(CheckLogLevelForC(71 | DLOG_RUN_LOG_FLAG, DLOG_WARN), 0);
+    EXPECT_EQ(CheckLogLevelForC(71 | DLOG_RUN_LOG_FLAG, DLOG_ERROR), 1);
+    // A module beyond the table follows the level for every module.
+    EXPECT_EQ(CheckLogLevel(500, DLOG_ERROR), 0);
+    velmarlog::ClearModuleLevels();
+    velmarlog::SetEnabledLevel(DLOG_WARN);
+    EXPECT_EQ(CheckLogLevel(6, DLOG_INFO), 0);
+    EXPECT_EQ(CheckLogLevel(500, DLOG_WARN), 1);
+}
+
+TEST_F(VelmarLog, LevelChecksAreCountedPerThread)
+{
+    unsigned long before = velmarlog::LevelChecks();
+    unsigned long otherThread = 0;
+    std::thread([&]() {
+        (void)CheckLogLevel(6, DLOG_INFO);
+        (void)CheckLogLevel(6, DLOG_INFO);
+        otherThread = velmarlog::LevelChecks();
+    }).join();
+    EXPECT_EQ(otherThread, 2UL);
+    EXPECT_EQ(velmarlog::LevelChecks(), before);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "velmarlog/log.h"
 #include "velmarlog/log_control.h"
 
+#include <array>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +14,8 @@ namespace {
 
 constexpr size_t kMaxKept = 100000;
 constexpr int kNoLevel = 4;
+constexpr int kFollowAll = -1;  // a module's level that defers to the level for every module
+constexpr size_t kModuleLevels = 128;
 
 int LevelFromEnv(const char* name, int fallback)
 {
@@ -33,8 +36,19 @@ struct State {
     std::deque<Record> records;
     std::atomic<int> enabledLevel{LevelFromEnv("VELMARLOG_STANDIN_LEVEL", 0)};
     std::atomic<int> stderrLevel{LevelFromEnv("VELMARLOG_STANDIN_STDERR", kNoLevel)};
-    std::atomic<unsigned long> levelChecks{0};
+    std::array<std::atomic<int>, kModuleLevels> moduleLevels;
+
+    State()
+    {
+        for (auto& level : moduleLevels) {
+            level.store(kFollowAll, std::memory_order_relaxed);
+        }
+    }
 };
+
+// Counted per thread: a level check is on every request's road, and a shared count would make the
+// threads of a request benchmark wait on one cache line.
+thread_local unsigned long t_levelChecks = 0;
 
 State& GetState()
 {
@@ -42,11 +56,23 @@ State& GetState()
     return *state;
 }
 
-int Check(int level)
+// The run-log flag marks a record, not a module.
+std::atomic<int>* ModuleLevel(int module)
 {
+    const auto index = static_cast<unsigned>(module & ~DLOG_RUN_LOG_FLAG);
+    return index < kModuleLevels ? &GetState().moduleLevels[index] : nullptr;
+}
+
+int Check(int module, int level)
+{
+    ++t_levelChecks;
     State& s = GetState();
-    s.levelChecks.fetch_add(1, std::memory_order_relaxed);
-    return level >= s.enabledLevel.load(std::memory_order_relaxed) ? 1 : 0;
+    const std::atomic<int>* own = ModuleLevel(module);
+    int enabled = own == nullptr ? kFollowAll : own->load(std::memory_order_relaxed);
+    if (enabled == kFollowAll) {
+        enabled = s.enabledLevel.load(std::memory_order_relaxed);
+    }
+    return level >= enabled ? 1 : 0;
 }
 
 void Store(int module, int level, bool cForm, const char* format, va_list args)
@@ -88,7 +114,7 @@ void ClearRecords()
 
 unsigned long LevelChecks()
 {
-    return GetState().levelChecks.load(std::memory_order_relaxed);
+    return t_levelChecks;
 }
 
 void SetEnabledLevel(int level)
@@ -101,6 +127,23 @@ int EnabledLevel()
     return GetState().enabledLevel.load(std::memory_order_relaxed);
 }
 
+bool SetModuleLevel(int module, int level)
+{
+    std::atomic<int>* own = ModuleLevel(module);
+    if (own == nullptr) {
+        return false;
+    }
+    own->store(level, std::memory_order_relaxed);
+    return true;
+}
+
+void ClearModuleLevels()
+{
+    for (auto& level : GetState().moduleLevels) {
+        level.store(kFollowAll, std::memory_order_relaxed);
+    }
+}
+
 void SetStderrLevel(int level)
 {
     GetState().stderrLevel.store(level, std::memory_order_relaxed);
@@ -110,14 +153,14 @@ void SetStderrLevel(int level)
 
 extern "C" {
 
-int CheckLogLevel(int, int level)
+int CheckLogLevel(int moduleId, int level)
 {
-    return velmarlog::Check(level);
+    return velmarlog::Check(moduleId, level);
 }
 
-int CheckLogLevelForC(int, int level)
+int CheckLogLevelForC(int moduleId, int level)
 {
-    return velmarlog::Check(level);
+    return velmarlog::Check(moduleId, level);
 }
 
 void DlogRecord(int moduleId, int level, const char* format, ...)

@@ -19,13 +19,19 @@ struct Record {
 // Records kept so far, oldest first (at most the newest 100000).
 std::vector<Record> Records();
 void ClearRecords();
-// Number of CheckLogLevel / CheckLogLevelForC calls so far.
+// Number of CheckLogLevel / CheckLogLevelForC calls made by the calling thread so far.
 unsigned long LevelChecks();
 
-// Levels at or above `level` are enabled for every module (default 0: all). Environment variable
-// VELMARLOG_STANDIN_LEVEL sets the initial value.
+// Levels at or above `level` are enabled for every module without a level of its own (default 0:
+// all; 4: none). Environment variable VELMARLOG_STANDIN_LEVEL sets the initial value.
 void SetEnabledLevel(int level);
 int EnabledLevel();
+
+// Levels at or above `level` are enabled for one module (0..127, the run-log flag ignored), whatever
+// the level for every module; false for a module beyond the table. ClearModuleLevels makes every
+// module follow the level for every module again.
+bool SetModuleLevel(int module, int level);
+void ClearModuleLevels();
 
 // Records at or above `level` are also written to stderr (default 4: none). Environment variable
 // VELMARLOG_STANDIN_STDERR sets the initial value.
