@@ -9,6 +9,8 @@ namespace Vixo {
 
 VIXO_REGIST_KERNEL(CONVERT_COLOR, "YUVToRGB", ConvertColorKernel);
 
+ConvertColorKernel::~ConvertColorKernel() = default;
+
 uint32_t ConvertColorKernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>& desc)
 {
     VIXO_BUILD_SRC_DST_PICS(desc, src_, dst_);

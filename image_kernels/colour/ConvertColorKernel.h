@@ -15,8 +15,9 @@ namespace Vixo {
 // True once "YUVToRGB" is registered, at load.
 VIXO_EXPORT extern bool g_CONVERT_COLOR_Kernel_Reg;
 
-class ConvertColorKernel : public VixoKernel {
+class VIXO_EXPORT ConvertColorKernel : public VixoKernel {
 public:
+    ~ConvertColorKernel() override;
     uint32_t BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>& desc) override;
     uint32_t BuildCmdlistBySqeInfo(VixoSqeInfoInter& sqeInfo) override;
 

@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "colour_test_helpers.h"
+#include "colour_fixture.h"
 #include "framework/StaticGraphOpsDesc.h"
-#include "mpi_standin/mpi_control.h"
 #include "record_match.h"
-#include "records.h"
 
 namespace {
 
@@ -32,25 +30,21 @@ std::shared_ptr<Vixo::VixoOpsDesc> PlanarFromPacked()
         std::vector<void*>{Addr(0xA0), Addr(0xB0)});
 }
 
-class ConvertColor : public ::testing::Test {
+// The kernel class itself, over the static descriptor.
+class ConvertColor : public vixo_test::ColourTest {
 protected:
     void SetUp() override
     {
-        vixo_test::ClearRecorded();
-        sqeInfo_ = VixoSqeInfo{area_, sizeof(area_), 1, args_, sizeof(args_)};
+        ColourTest::SetUp();
+        info_ = VixoSqeInfo{area_, sizeof(area_), 1, args_.data(), static_cast<uint32_t>(args_.size())};
     }
-    void TearDown() override { mpi_standin::Reset(); }
 
     uint32_t Run(Vixo::ConvertColorKernel& kernel)
     {
         const uint32_t built = kernel.BuildVixoArgs(PlanarFromPacked());
         EXPECT_EQ(built, 0U);
-        return built != 0 ? built : kernel.BuildCmdlistBySqeInfo(sqeInfo_);
+        return built != 0 ? built : kernel.BuildCmdlistBySqeInfo(info_);
     }
-
-    Vixo::Sqe area_[10] = {};
-    char args_[204800] = {};
-    VixoSqeInfo sqeInfo_{};
 };
 
 TEST_F(ConvertColor, ExecutorIsSetWithTheDestinationBeforeItsCheckAndBuildsOverBothPictures)
@@ -75,7 +69,7 @@ TEST_F(ConvertColor, ExecutorIsSetWithTheDestinationBeforeItsCheckAndBuildsOverB
     EXPECT_EQ(calls[1].argsLimit, 20480U);
     EXPECT_FALSE(calls[1].split);
     EXPECT_EQ(area_[0].words[0], mpi_standin::kDescriptorMagic);
-    EXPECT_EQ(sqeInfo_.sqeNum, 1U);
+    EXPECT_EQ(info_.sqeNum, 1U);
     EXPECT_TRUE(ReportLines().empty());
 }
 
@@ -109,7 +103,7 @@ TEST_F(ConvertColor, CommandListLimitIsATenthOfTheArgumentsAndTheBuilderResultPa
     for (const Case& c : {Case{204800, 0, 20480, 0}, Case{9, 0, 0, 0x7002}, Case{204800, 0x55, 20480, 0x55}}) {
         vixo_test::ClearRecorded();
         mpi_standin::ScriptBuild({c.scripted, 1, {}});
-        sqeInfo_.argsSize = c.argsSize;
+        info_.argsSize = c.argsSize;
         Vixo::ConvertColorKernel kernel;
         EXPECT_EQ(Run(kernel), c.result) << c.argsSize;
         auto calls = mpi_standin::Calls();

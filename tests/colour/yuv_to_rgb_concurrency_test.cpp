@@ -5,10 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "colour_test_helpers.h"
+#include "colour_fixture.h"
 #include "framework/GraphVixoAdapter.h"
 #include "framework/StaticGraphOpsDesc.h"
-#include "mpi_standin/mpi_control.h"
 
 namespace {
 

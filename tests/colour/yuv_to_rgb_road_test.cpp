@@ -6,16 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "colour/ConvertColorKernel.h"
-#include "colour_test_helpers.h"
+#include "colour_fixture.h"
 #include "framework/GraphVixoAdaptApi.h"
 #include "framework/GraphVixoAdapter.h"
 #include "framework/StaticGraphOpsDesc.h"
-#include "framework/VixoKernelRegister.h"
-#include "mpi_standin/mpi_control.h"
-#include "node_builder.h"
-#include "records.h"
-#include "runtime_driver.h"
 
 namespace {
 
@@ -29,44 +23,15 @@ using vixo_test::StaticOp;
 
 constexpr uint32_t kFailed = 0xFFFFFFFFU;
 
-// Every test starts from empty records and must leave no read-only memory behind.
-class YuvToRgb : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        vixo_test::ClearRecorded();
-        liveBefore_ = mpi_standin::LiveReadOnlyMem();
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(mpi_standin::LiveReadOnlyMem(), liveBefore_) << "read-only memory leaked";
-        mpi_standin::Reset();
-    }
-
-    size_t liveBefore_ = 0;
-};
-
-class StaticRoad : public YuvToRgb {
+class StaticRoad : public vixo_test::ColourTest {
 protected:
     uint32_t Build(const std::shared_ptr<ko::OpDesc>& op, const std::vector<void*>& io)
     {
         std::shared_ptr<Vixo::VixoOpsDesc> desc = std::make_shared<Vixo::StaticGraphOpsDesc>(op, io);
-        return Vixo::GraphVixoAdapter::Instance().BuildCmdlist(desc, sqeInfo_);
+        info_ = VixoSqeInfo{area_, sizeof(area_), 1, args_.data(), static_cast<uint32_t>(args_.size())};
+        return Vixo::GraphVixoAdapter::Instance().BuildCmdlist(desc, info_);
     }
-
-    Vixo::Sqe area_[10] = {};
-    char args_[204800] = {};
-    VixoSqeInfo sqeInfo_{area_, sizeof(area_), 1, args_, sizeof(args_)};
 };
-
-TEST_F(StaticRoad, RegisteredAtLoadWithAFreshKernelPerRequest)
-{
-    EXPECT_TRUE(Vixo::g_CONVERT_COLOR_Kernel_Reg);
-    auto first = Vixo::VixoKernelRegister::Instance().GetVixoKernel("YUVToRGB");
-    auto second = Vixo::VixoKernelRegister::Instance().GetVixoKernel("YUVToRGB");
-    ASSERT_NE(first, nullptr);
-    EXPECT_NE(first, second);
-}
 
 TEST_F(StaticRoad, CallerBuildsThroughTheExportedAdapterAndLaunchesTheDescriptor)
 {
@@ -77,10 +42,10 @@ TEST_F(StaticRoad, CallerBuildsThroughTheExportedAdapterAndLaunchesTheDescriptor
     EXPECT_EQ(builds[0].executor, "ConvertColorExecutor");
     EXPECT_EQ(Fields(builds[0].src), (std::vector<uint64_t>{0xA0, 6220800, 1920, 1080, 5760, 1080, 12}));
     EXPECT_EQ(Fields(builds[0].dst), (std::vector<uint64_t>{0xB0, 6220800, 1920, 1080, 1920, 1080, 69}));
-    EXPECT_EQ(sqeInfo_.sqeNum, 1U);
+    EXPECT_EQ(info_.sqeNum, 1U);
 
     void* stream = Addr(0x5EA);
-    ASSERT_EQ(Vixo::TarvoBatchTaskLaunch(area_, sqeInfo_.sqeNum, stream), 0U);
+    ASSERT_EQ(Vixo::TarvoBatchTaskLaunch(area_, info_.sqeNum, stream), 0U);
     auto launches = CallsOf(CallKind::LaunchOne);
     ASSERT_EQ(launches.size(), 1U);
     EXPECT_EQ(launches[0].stream, stream);
@@ -128,14 +93,8 @@ TEST_F(StaticRoad, FailuresLeaveAChainOfReportsFromTheCauseOutwards)
     }
 }
 
-class RuntimeRoad : public YuvToRgb {
+class RuntimeRoad : public vixo_test::ColourTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        ASSERT_TRUE(driver_.Load(vixo_test::RuntimeDriver::DefaultPluginPath(), &error)) << error;
-    }
-
     // A semi-planar YUV 4:2:0 picture (format word 45 with sub-format 1) into packed RGB.
     static std::unique_ptr<vixo_test::Node> Nv12ToRgb(std::vector<int64_t> inputDims = {1, 480, 640, 1})
     {
@@ -146,11 +105,7 @@ protected:
         out.dims = {1, 480, 640, 3};
         return vixo_test::NodeBuilder("YUVToRGB").Input(in).Output(out).Build();
     }
-
-    static vixo_test::RuntimeDriver driver_;
 };
-
-vixo_test::RuntimeDriver RuntimeRoad::driver_;
 
 TEST_F(RuntimeRoad, Nv12NodeRunsFromTheHostKernelsToTheLaunchWithoutWorkspace)
 {

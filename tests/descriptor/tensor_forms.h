@@ -6,14 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "device_address.h"
 #include "node_builder.h"
 
 namespace vixo_test {
-
-inline void* Addr(uintptr_t value)
-{
-    return reinterpret_cast<void*>(value);
-}
 
 // Format word from a primary format and a sub-format.
 inline ko::Format Word(uint32_t primary, uint32_t sub = 0)

@@ -5,15 +5,13 @@
 
 #include <cstring>
 
+#include "device_address.h"
 #include "node_builder.h"
 #include "records.h"
 
 namespace {
 
-void* Addr(uintptr_t value)
-{
-    return reinterpret_cast<void*>(value);
-}
+using vixo_test::Addr;
 
 // Keeps every base behaviour of both interfaces.
 class BaseOnlyDesc : public Vixo::VixoOpsDesc {

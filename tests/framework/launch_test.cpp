@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mpi_calls.h"
 #include "mpi_standin/mpi_control.h"
 #include "qvl_vixo_mpi/vixo_runtime.h"
 #include "records.h"
@@ -9,6 +10,7 @@
 namespace {
 
 using mpi_standin::CallKind;
+using vixo_test::CallsOf;
 
 constexpr uint32_t kFailed = 0xFFFFFFFFU;
 
@@ -34,16 +36,6 @@ protected:
         for (uint32_t s : slots) {
             mpi_standin::AttachReadOnlyMem(area_[s]);
         }
-    }
-    std::vector<mpi_standin::Call> CallsOf(CallKind kind) const
-    {
-        std::vector<mpi_standin::Call> found;
-        for (const auto& call : mpi_standin::Calls()) {
-            if (call.kind == kind) {
-                found.push_back(call);
-            }
-        }
-        return found;
     }
     bool AllWordsClear() const
     {

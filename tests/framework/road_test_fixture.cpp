@@ -34,15 +34,4 @@ NodeBuilder RoadTest::OneInOneOut(const std::string& opType)
     return builder;
 }
 
-std::vector<mpi_standin::Call> RoadTest::CallsOf(mpi_standin::CallKind kind)
-{
-    std::vector<mpi_standin::Call> found;
-    for (const auto& call : mpi_standin::Calls()) {
-        if (call.kind == kind) {
-            found.push_back(call);
-        }
-    }
-    return found;
-}
-
 }  // namespace vixo_test

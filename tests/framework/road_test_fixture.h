@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mpi_calls.h"
 #include "mpi_standin/mpi_control.h"
 #include "node_builder.h"
 #include "records.h"
@@ -23,7 +24,6 @@ protected:
 
     // One input and one output picture of the scripted op type (or `opType`).
     static NodeBuilder OneInOneOut(const std::string& opType = kScriptedOp);
-    static std::vector<mpi_standin::Call> CallsOf(mpi_standin::CallKind kind);
 
     static RuntimeDriver driver_;
     size_t liveBefore_ = 0;

@@ -7,16 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "device_address.h"
 #include "records.h"
 
 namespace {
 
+using vixo_test::Addr;
 using vixo_test::ReportLines;
-
-void* Addr(uintptr_t value)
-{
-    return reinterpret_cast<void*>(value);
-}
 
 ko::KoTensorDesc Tensor(std::vector<int64_t> origin, ko::Format format, std::vector<int64_t> storage = {},
                         ko::DataType dataType = ko::DT_UINT8)

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "colour_filter_fixture.h"
+#include "colour_fixture.h"
 
 namespace vixo_test {
 namespace {
@@ -15,7 +15,7 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using mpi_standin::CallKind;
 
-using WorkspaceThenTask = ColourFilterTest;
+using WorkspaceThenTask = ColourTest;
 
 constexpr uint64_t kPictureBytes = 16 * 16 * 3;
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "colour_filter_fixture.h"
+#include "colour_fixture.h"
 #include "framework/VixoKernelRegister.h"
 #include "framework/VixoOpsDesc.h"
 
@@ -113,7 +113,7 @@ const std::vector<ReaderCase>& Cases()
     return cases;
 }
 
-class ConfigReaders : public ColourFilterTest, public ::testing::WithParamInterface<ReaderCase> {};
+class ConfigReaders : public ColourTest, public ::testing::WithParamInterface<ReaderCase> {};
 
 TEST_P(ConfigReaders, RefuseWithTheirReportsBeforeAnyPicture)
 {
@@ -139,7 +139,7 @@ void PrintTo(const ReaderCase& c, std::ostream* os)
 INSTANTIATE_TEST_SUITE_P(Refusals, ConfigReaders, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
 
-using ConfigReaderReads = ColourFilterTest;
+using ConfigReaderReads = ColourTest;
 
 TEST_F(ConfigReaderReads, AddressManagerAnswerIsTheDataRead)
 {

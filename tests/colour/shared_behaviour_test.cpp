@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "colour_filter_fixture.h"
+#include "colour_fixture.h"
 
 namespace vixo_test {
 namespace {
@@ -61,7 +61,7 @@ const std::vector<OpRow>& Rows()
     return rows;
 }
 
-class SharedBehaviour : public ColourFilterTest, public ::testing::WithParamInterface<OpRow> {};
+class SharedBehaviour : public ColourTest, public ::testing::WithParamInterface<OpRow> {};
 
 TEST_P(SharedBehaviour, RunsToOneLaunchWithTheConfiguredExecutor)
 {

@@ -1,18 +1,24 @@
-#ifndef VIXO_TESTS_COLOUR_FILTERS_COLOUR_FILTER_FIXTURE_H
-#define VIXO_TESTS_COLOUR_FILTERS_COLOUR_FILTER_FIXTURE_H
+#ifndef VIXO_TESTS_COLOUR_COLOUR_FIXTURE_H
+#define VIXO_TESTS_COLOUR_COLOUR_FIXTURE_H
 
 // Loads the plug-in once and builds nodes of the colour and filter op types with host data in
-// their configuration inputs. Every test starts from empty records and default scripts and must
-// leave no read-only memory behind.
+// their configuration inputs, or static op descriptions as an outside caller holding a compiled
+// graph makes them. Every test starts from empty records and default scripts and must leave no
+// read-only memory behind.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "device_address.h"
 #include "framework/VixoKernel.h"
+#include "ko/op_desc.h"
+#include "mpi_calls.h"
 #include "mpi_standin/mpi_control.h"
+#include "qvl_vixo_mpi/imc_types.h"
 #include "qvl_vixo_mpi/sqe.h"
 #include "node_builder.h"
 #include "records.h"
@@ -25,7 +31,35 @@ TensorSpec PictureSpec(ko::Format format = ko::FORMAT_NHWC, ko::DataType type = 
 // A host tensor over `data` of `bytes` bytes described as `count` elements of `type`.
 TensorSpec HostSpec(const void* data, int64_t count, ko::DataType type = ko::DT_FLOAT);
 
-class ColourFilterTest : public ::testing::Test {
+// A picture's fields in record order: address, size, width, height, width stride, height stride, format.
+inline std::vector<uint64_t> Fields(const zu_imc_pic_info& p)
+{
+    return {reinterpret_cast<uintptr_t>(p.picture_address), p.picture_buffer_size, p.picture_width,
+            p.picture_height, p.picture_width_stride, p.picture_height_stride, p.picture_format};
+}
+
+// A static tensor description of an RGB picture, channels last unless `format` is NCHW.
+inline ko::KoTensorDesc RgbTensor(int64_t height, int64_t width, ko::Format format = ko::FORMAT_NHWC)
+{
+    std::vector<int64_t> dims = format == ko::FORMAT_NCHW ? std::vector<int64_t>{1, 3, height, width}
+                                                          : std::vector<int64_t>{1, height, width, 3};
+    return ko::KoTensorDesc(ko::KoShape(dims), format, ko::DT_UINT8);
+}
+
+inline std::shared_ptr<ko::OpDesc> StaticOp(const std::string& type, const std::vector<ko::KoTensorDesc>& inputs,
+                                            const std::vector<ko::KoTensorDesc>& outputs)
+{
+    auto op = std::make_shared<ko::OpDesc>(type + "_node", type);
+    for (const auto& t : inputs) {
+        op->AddInputDesc(t);
+    }
+    for (const auto& t : outputs) {
+        op->AddOutputDesc(t);
+    }
+    return op;
+}
+
+class ColourTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
     void SetUp() override;
@@ -34,7 +68,6 @@ protected:
     // A node of `opType` that runs end to end: pictures, configuration inputs holding the values
     // kept in this fixture, and the attributes the op type reads.
     NodeBuilder NodeFor(const std::string& opType);
-    static std::vector<mpi_standin::Call> CallsOf(mpi_standin::CallKind kind);
     // Setter texts of the last build call, "Setter=values" each.
     static std::vector<std::string> BuiltSettings();
 

@@ -1,4 +1,4 @@
-#include "colour_filter_fixture.h"
+#include "colour_fixture.h"
 
 #include "framework/DynamicGraphOpsDesc.h"
 #include "framework/VixoKernelRegister.h"
@@ -6,7 +6,7 @@
 
 namespace vixo_test {
 
-RuntimeDriver ColourFilterTest::driver_;
+RuntimeDriver ColourTest::driver_;
 
 TensorSpec PictureSpec(ko::Format format, ko::DataType type)
 {
@@ -27,26 +27,26 @@ TensorSpec HostSpec(const void* data, int64_t count, ko::DataType type)
     return tensorSpec;
 }
 
-void ColourFilterTest::SetUpTestSuite()
+void ColourTest::SetUpTestSuite()
 {
     std::string error;
     ASSERT_TRUE(driver_.Load(RuntimeDriver::DefaultPluginPath(), &error)) << error;
 }
 
-void ColourFilterTest::SetUp()
+void ColourTest::SetUp()
 {
     ClearRecorded();
     velmarlog::SetEnabledLevel(DLOG_DEBUG);
     liveBefore_ = mpi_standin::LiveReadOnlyMem();
 }
 
-void ColourFilterTest::TearDown()
+void ColourTest::TearDown()
 {
     mpi_standin::Reset();
     EXPECT_EQ(mpi_standin::LiveReadOnlyMem(), liveBefore_) << "read-only memory leaked";
 }
 
-NodeBuilder ColourFilterTest::NodeFor(const std::string& opType)
+NodeBuilder ColourTest::NodeFor(const std::string& opType)
 {
     NodeBuilder builder(opType);
     builder.Input(PictureSpec());
@@ -68,7 +68,7 @@ NodeBuilder ColourFilterTest::NodeFor(const std::string& opType)
     return builder;
 }
 
-std::shared_ptr<Vixo::VixoKernel> ColourFilterTest::MakeKernel(Node& node, const std::string& opType)
+std::shared_ptr<Vixo::VixoKernel> ColourTest::MakeKernel(Node& node, const std::string& opType)
 {
     node.SetWorkspaceBlocks({768, 768});
     std::vector<void*> addrs;
@@ -82,13 +82,13 @@ std::shared_ptr<Vixo::VixoKernel> ColourFilterTest::MakeKernel(Node& node, const
     return Vixo::VixoKernelRegister::Instance().GetVixoKernel(opType);
 }
 
-uint32_t ColourFilterTest::BuildArgs(Node& node, const std::string& opType)
+uint32_t ColourTest::BuildArgs(Node& node, const std::string& opType)
 {
     auto kernel = MakeKernel(node, opType);
     return kernel == nullptr ? 0xBADU : kernel->BuildVixoArgs(desc_);
 }
 
-uint32_t ColourFilterTest::RunKernel(Node& node, const std::string& opType, uint32_t argsSize)
+uint32_t ColourTest::RunKernel(Node& node, const std::string& opType, uint32_t argsSize)
 {
     auto kernel = MakeKernel(node, opType);
     if (kernel == nullptr || kernel->BuildVixoArgs(desc_) != 0) {
@@ -98,18 +98,7 @@ uint32_t ColourFilterTest::RunKernel(Node& node, const std::string& opType, uint
     return kernel->BuildCmdlistBySqeInfo(info_);
 }
 
-std::vector<mpi_standin::Call> ColourFilterTest::CallsOf(mpi_standin::CallKind kind)
-{
-    std::vector<mpi_standin::Call> found;
-    for (const auto& call : mpi_standin::Calls()) {
-        if (call.kind == kind) {
-            found.push_back(call);
-        }
-    }
-    return found;
-}
-
-std::vector<std::string> ColourFilterTest::BuiltSettings()
+std::vector<std::string> ColourTest::BuiltSettings()
 {
     std::vector<std::string> texts;
     auto builds = CallsOf(mpi_standin::CallKind::Build);

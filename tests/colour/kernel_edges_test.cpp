@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "colour_filter_fixture.h"
+#include "colour_fixture.h"
 
 namespace vixo_test {
 namespace {
@@ -14,7 +14,7 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using mpi_standin::CallKind;
 
-using KernelEdges = ColourFilterTest;
+using KernelEdges = ColourTest;
 
 // Runs the node end to end; the setter texts of its build, or the reports when it failed.
 std::vector<std::string> RunForSettings(RuntimeDriver& driver, NodeBuilder& builder)
@@ -134,7 +134,7 @@ const std::vector<BlurCase>& BlurCases()
     return cases;
 }
 
-class BlurAttributes : public ColourFilterTest, public ::testing::WithParamInterface<BlurCase> {};
+class BlurAttributes : public ColourTest, public ::testing::WithParamInterface<BlurCase> {};
 
 TEST_P(BlurAttributes, ReadInOrderWithTheirRules)
 {

@@ -1,4 +1,6 @@
-// The plug-in registers every colour op type when it is loaded, each with its exported flag.
+// The plug-in registers every colour op type when it is loaded, each with its exported flag. The
+// flags are read through dlsym only: a direct reference from this program would give it a copy of
+// the flag that the plug-in's initialiser fills instead of the plug-in's own.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
