@@ -1,6 +1,8 @@
 // Our decode against a plain tjDecompress2 / tjDecompressToYUV2 of the same bytes, the header parse
-// on small and large files, and rotation against a memcpy of the same bytes.
+// on small and large files, and rotation against a memcpy of the same bytes and, for the quarter
+// turns, against a plain 64x64-tiled transpose that writes the same bytes.
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -191,6 +193,49 @@ void Rotate(benchmark::State& state, uint32_t orientation)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
+// A quarter turn into rows x cols elements of Bytes each, in 64x64 tiles: destination (r, c) takes
+// source (cols - 1 - c, r) when clockwise (90 degrees), else (c, rows - 1 - r) (270 degrees).
+template <size_t Bytes>
+void TiledTranspose(uint8_t* dst, size_t dstPitch, size_t rows, size_t cols, const uint8_t* src, size_t srcPitch,
+                    bool clockwise)
+{
+    constexpr size_t kTile = 64;
+    const ptrdiff_t step = clockwise ? -static_cast<ptrdiff_t>(srcPitch) : static_cast<ptrdiff_t>(srcPitch);
+    for (size_t r0 = 0; r0 < rows; r0 += kTile) {
+        const size_t r1 = std::min(rows, r0 + kTile);
+        for (size_t c0 = 0; c0 < cols; c0 += kTile) {
+            const size_t c1 = std::min(cols, c0 + kTile);
+            for (size_t r = r0; r < r1; ++r) {
+                uint8_t* out = dst + r * dstPitch + Bytes * c0;
+                const uint8_t* in = clockwise ? src + (cols - 1 - c0) * srcPitch + Bytes * r
+                                              : src + c0 * srcPitch + Bytes * (rows - 1 - r);
+                for (size_t c = c0; c < c1; ++c, out += Bytes, in += step) {
+                    std::memcpy(out, in, Bytes);
+                }
+            }
+        }
+    }
+}
+
+// The reference for orientations 6 (90) and 8 (270) of the same 1920x1080 4:2:0 picture: the Y
+// plane byte by byte, the chroma plane pair by pair.
+void RotateTiledReference(benchmark::State& state, uint32_t orientation)
+{
+    const size_t w = 1920;
+    const size_t h = 1080;
+    const size_t bytes = w * h * 3 / 2;
+    std::vector<uint8_t> src(bytes, 7);
+    std::vector<uint8_t> dst(bytes);
+    const bool clockwise = orientation == 6;
+    for (auto _ : state) {
+        TiledTranspose<1>(dst.data(), h, w, h, src.data(), w, clockwise);
+        TiledTranspose<2>(dst.data() + w * h, h, w / 2, h / 2, src.data() + w * h, w, clockwise);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
 void RegisterAll()
 {
     for (const Size& size : kSizes) {
@@ -217,6 +262,12 @@ void RegisterAll()
     for (uint32_t orientation : {3U, 6U, 8U}) {
         benchmark::RegisterBenchmark(("BM_Rotate/1920x1080/420/orientation" + std::to_string(orientation)).c_str(),
                                      Rotate, orientation)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (uint32_t orientation : {6U, 8U}) {
+        benchmark::RegisterBenchmark(
+            ("BM_RotateTiledReference/1920x1080/420/orientation" + std::to_string(orientation)).c_str(),
+            RotateTiledReference, orientation)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("BM_RotateMemcpy/1920x1080/420", OutputPass, size_t{1920} * 1080 * 3 / 2)

@@ -105,9 +105,10 @@ bool EvenWhereSubsampled(uint32_t format, uint64_t width, uint64_t height)
     }
 }
 
-bool IsMirrored(uint32_t orientation)
+// Mirrors in the rotation output's geometry; orientations 2 and 4 mirror in the source's.
+bool IsMirroredQuarterTurn(uint32_t orientation)
 {
-    return orientation == 2 || orientation == 4 || orientation == 5 || orientation == 7;
+    return orientation == 5 || orientation == 7;
 }
 
 }  // namespace
@@ -246,7 +247,7 @@ int CheckRotateLayout(const VixoJpegdSoftDec& dec)
     const bool quarterTurn = dec.orientation_ >= 5;
     const uint64_t outW = quarterTurn ? h : w;
     const uint64_t outH = quarterTurn ? w : h;
-    if (IsMirrored(dec.orientation_) && (dec.rotWidth_ != outW || dec.rotHeight_ != outH)) {
+    if (IsMirroredQuarterTurn(dec.orientation_) && (dec.rotWidth_ != outW || dec.rotHeight_ != outH)) {
         JPEGD_LOGE("Rotate output %u x %u should be %llu x %llu for orientation %u.", dec.rotWidth_, dec.rotHeight_,
                    static_cast<unsigned long long>(outW), static_cast<unsigned long long>(outH), dec.orientation_);
         return -1;

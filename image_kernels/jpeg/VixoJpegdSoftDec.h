@@ -74,14 +74,17 @@ struct VIXO_JPEGD_EXPORT VixoJpegdSoftDec {
     int CreateJpegDecompress();
     void DestroyJpegDecompress();
 
-    // Header parse: fills width_ and height_; keeps the APP1 markers for the orientation.
+    // Header parse: fills width_ and height_; keeps the APP1 markers for the orientation. After a
+    // failed parse every later parse of the same decompressor answers -1: the library freed what
+    // the orientation and format parses would read.
     int JpegdSoftParseHeader();
-    void JpegdSoftParseOrientation();
+    // 0, or -1 with an error record when no header has been parsed (never, or the parse failed).
+    int JpegdSoftParseOrientation();
     uint32_t JpegdSoftGetOrientation() const;
     jpeg_saved_marker_ptr JpegdFindExifMarker(const jpeg_decompress_struct* cinfo) const;
     uint16_t GetU16(const uint8_t* data, uint16_t byteOrder) const;
     uint32_t GetU32(const uint8_t* data, uint16_t byteOrder) const;
-    void JpegdSoftParseFormat();
+    int JpegdSoftParseFormat();
 
     // Huffman tables of the first scan, by a walk over inData_ without libjpeg.
     void JpegdSoftParseHuffmanCnt();
@@ -140,11 +143,14 @@ struct VIXO_JPEGD_EXPORT VixoJpegdSoftDec {
     void RotateYDegree90() const;
     void RotateYDegree180() const;
     void RotateYDegree270() const;
-    // Mirrors rotData_ in place; the picture is width x height in rows widthStride apart with its
-    // chroma plane after heightStride rows.
-    void MirrorYuv(uint32_t width, uint32_t height, uint32_t widthStride, uint32_t heightStride) const;
-    void MirrorY(uint32_t width, uint32_t height, uint32_t widthStride, uint32_t heightStride) const;
-    void MirrorUV(uint8_t* uv, uint32_t uvHeight, uint32_t uvWidth, uint32_t uvWidthStride) const;
+    // Mirror rotData_ in place. Orientations 2 and 4 mirror in the source geometry (width_,
+    // height_, srcWidthStride_, srcHeightStride_), where the copy and the half turn wrote; every
+    // other orientation in the rotation output's (rotWidth_, rotHeight_, rotWidthStride_,
+    // rotHeightStride_). MirrorUV's rows start at that geometry's chroma plane; uvWidth and
+    // uvWidthStride are in bytes.
+    void MirrorYuv() const;
+    void MirrorY() const;
+    void MirrorUV(uint32_t uvHeight, uint32_t uvWidth, uint32_t uvWidthStride) const;
 };
 
 // libjpeg error exit of the record's decompressor: logs the library's message and throws; the

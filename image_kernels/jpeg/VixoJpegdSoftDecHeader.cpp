@@ -23,6 +23,38 @@ constexpr size_t kExifMinLen = 14;
 constexpr size_t kIfdEntryLen = 12;
 constexpr uint32_t kOrientationLimit = 9;
 
+// Marks, in the decompressor's application field, a record whose header parse failed: libjpeg
+// freed the image pool that held the component table and saved markers, so nothing may read them
+// until a new decompressor is created.
+char g_parseFailed;
+
+void MarkParseFailed(jpeg_decompress_struct& cinfo)
+{
+    cinfo.client_data = &g_parseFailed;
+    cinfo.comp_info = nullptr;
+    cinfo.num_components = 0;
+    cinfo.marker_list = nullptr;
+}
+
+bool ParseFailed(const jpeg_decompress_struct& cinfo)
+{
+    return cinfo.client_data == &g_parseFailed;
+}
+
+// True when the decompressor holds a parsed header; otherwise an error record naming the caller.
+bool HasParsedHeader(const jpeg_decompress_struct& cinfo, const char* caller)
+{
+    if (ParseFailed(cinfo)) {
+        JPEGD_LOGE("%s: the header parse failed, nothing of the header can be read.", caller);
+        return false;
+    }
+    if (cinfo.comp_info == nullptr) {
+        JPEGD_LOGE("%s: no parsed header, parse the header first.", caller);
+        return false;
+    }
+    return true;
+}
+
 // libjpeg's own output routine writes warnings to stderr; the decoder's records go to the log.
 void JpegdSoftDecOutputMessage(j_common_ptr cinfo)
 {
@@ -51,6 +83,8 @@ void JpegdSoftDecErrorExit(j_common_ptr cinfo)
 
 int VixoJpegdSoftDec::CreateJpegDecompress()
 {
+    // A new decompressor starts a new life: an earlier failed parse no longer holds.
+    cinfo_.client_data = nullptr;
     cinfo_.err = jpeg_std_error(&jerr_);
     jerr_.error_exit = JpegdSoftDecErrorExit;
     jerr_.output_message = JpegdSoftDecOutputMessage;
@@ -71,6 +105,7 @@ void VixoJpegdSoftDec::DestroyJpegDecompress()
     // format parse then finds nothing instead of reading freed memory.
     cinfo_.marker_list = nullptr;
     cinfo_.comp_info = nullptr;
+    cinfo_.num_components = 0;
 }
 
 int VixoJpegdSoftDec::JpegdSoftParseHeader()
@@ -79,14 +114,20 @@ int VixoJpegdSoftDec::JpegdSoftParseHeader()
         JPEGD_LOGE("Jpeg decompress is not created, can not read the header.");
         return -1;
     }
+    if (ParseFailed(cinfo_)) {
+        JPEGD_LOGE("A previous header parse failed; create a new decompress to parse again.");
+        return -1;
+    }
     try {
         jpeg_save_markers(&cinfo_, kApp1, kApp1SaveLimit);
         jpeg_mem_src(&cinfo_, inData_, inDataLen_);
         (void)jpeg_read_header(&cinfo_, TRUE);
     } catch (const std::exception&) {
         JPEGD_LOGW("call libjpeg error, stream len:%u.", inDataLen_);
-        // Back to the start state, so the decompressor can be destroyed or used again.
+        // Back to the start state, so the decompressor can be destroyed; the abort frees the
+        // component table and markers but leaves their pointers set.
         jpeg_abort_decompress(&cinfo_);
+        MarkParseFailed(cinfo_);
         return -1;
     }
     width_ = cinfo_.image_width;
@@ -128,6 +169,9 @@ uint32_t VixoJpegdSoftDec::GetU32(const uint8_t* data, uint16_t byteOrder) const
 
 uint32_t VixoJpegdSoftDec::JpegdSoftGetOrientation() const
 {
+    if (!HasParsedHeader(cinfo_, __func__)) {
+        return 0;
+    }
     jpeg_saved_marker_ptr marker = JpegdFindExifMarker(&cinfo_);
     if (marker == nullptr || marker->data_length < kExifMinLen) {
         return 0;
@@ -167,30 +211,34 @@ uint32_t VixoJpegdSoftDec::JpegdSoftGetOrientation() const
     return 0;
 }
 
-void VixoJpegdSoftDec::JpegdSoftParseOrientation()
+int VixoJpegdSoftDec::JpegdSoftParseOrientation()
 {
+    if (!HasParsedHeader(cinfo_, __func__)) {
+        return -1;
+    }
     orientation_ = JpegdSoftGetOrientation();
     if (orientation_ == 0) {
         JPEGD_LOGD("can't get jpeg orientation value, make it 1");
         orientation_ = 1;
     }
+    return 0;
 }
 
-void VixoJpegdSoftDec::JpegdSoftParseFormat()
+int VixoJpegdSoftDec::JpegdSoftParseFormat()
 {
-    const jpeg_component_info* comp = cinfo_.comp_info;
-    if (comp == nullptr) {
-        return;
+    if (!HasParsedHeader(cinfo_, __func__)) {
+        return -1;
     }
+    const jpeg_component_info* comp = cinfo_.comp_info;
     if (cinfo_.num_components == 1) {
         if (comp[0].h_samp_factor == comp[0].v_samp_factor) {
             srcSubsampling_ = JPEGD_SUBSAMPLING_GREY;
         }
-        return;
+        return 0;
     }
     if (cinfo_.num_components != 3 || comp[1].h_samp_factor != comp[2].h_samp_factor ||
         comp[1].v_samp_factor != comp[2].v_samp_factor) {
-        return;
+        return 0;
     }
     const int h0 = comp[0].h_samp_factor;
     const int v0 = comp[0].v_samp_factor;
@@ -207,4 +255,5 @@ void VixoJpegdSoftDec::JpegdSoftParseFormat()
     } else if (h0 == h1 && v0 == 2 * v1) {
         srcSubsampling_ = JPEGD_SUBSAMPLING_440;
     }
+    return 0;
 }

@@ -3,6 +3,8 @@
 
 #include "jpeg/VixoJpegdSoftDec.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "cbnd/cbnd.h"
@@ -16,20 +18,46 @@ struct Pair {
     size_t index;
 };
 
-// Moves whole chroma pairs: destination pair (r, p) takes the source pair that map(r, p) names.
-template <typename Map>
-void MovePairs(uint8_t* dst, size_t dstPitch, size_t rows, size_t pairs, const uint8_t* src, size_t srcPitch,
-               Map map)
+// Side of the square tiles the quarter turns walk in: they read the source down its columns, and a
+// tile keeps the rows it reads (and the rows it writes) in the cache. The half turn reads and
+// writes rows front to back and walks whole rows.
+constexpr size_t kTile = 64;
+
+// Element-wise move of a rows x cols destination whose element (r, c), Bytes wide (1 for Y, 2 for
+// a chroma pair), takes the source element map(r, c) names, in tiles of tile x tile elements. The
+// order of the moves does not change what is written.
+template <size_t Bytes, typename Map>
+void MoveElements(uint8_t* dst, size_t dstPitch, size_t rows, size_t cols, const uint8_t* src, size_t srcPitch,
+                  size_t tile, Map map)
 {
-    for (size_t r = 0; r < rows; ++r) {
-        uint8_t* out = dst + r * dstPitch;
-        for (size_t p = 0; p < pairs; ++p) {
-            const Pair from = map(r, p);
-            const uint8_t* in = src + from.row * srcPitch + 2 * from.index;
-            out[2 * p] = in[0];
-            out[2 * p + 1] = in[1];
+    for (size_t r0 = 0; r0 < rows; r0 += tile) {
+        const size_t r1 = std::min(rows, r0 + tile);
+        for (size_t c0 = 0; c0 < cols; c0 += tile) {
+            const size_t c1 = std::min(cols, c0 + tile);
+            for (size_t r = r0; r < r1; ++r) {
+                uint8_t* out = dst + r * dstPitch;
+                for (size_t c = c0; c < c1; ++c) {
+                    const Pair from = map(r, c);
+                    std::memcpy(out + Bytes * c, src + from.row * srcPitch + Bytes * from.index, Bytes);
+                }
+            }
         }
     }
+}
+
+// A quarter turn of the Y plane (Bytes 1) or of chroma pairs (Bytes 2).
+template <size_t Bytes, typename Map>
+void MoveQuarterTurn(uint8_t* dst, size_t dstPitch, size_t rows, size_t cols, const uint8_t* src, size_t srcPitch,
+                     Map map)
+{
+    MoveElements<Bytes>(dst, dstPitch, rows, cols, src, srcPitch, kTile, map);
+}
+
+template <size_t Bytes, typename Map>
+void MoveHalfTurn(uint8_t* dst, size_t dstPitch, size_t rows, size_t cols, const uint8_t* src, size_t srcPitch,
+                  Map map)
+{
+    MoveElements<Bytes>(dst, dstPitch, rows, cols, src, srcPitch, std::max<size_t>({rows, cols, 1}), map);
 }
 
 // Chroma planes: the source's after SS x SHS rows; quarter turns write theirs after DS x DHS, the
@@ -47,6 +75,23 @@ uint8_t* QuarterTurnChroma(const VixoJpegdSoftDec& dec)
 uint8_t* HalfTurnChroma(const VixoJpegdSoftDec& dec)
 {
     return dec.rotData_ + static_cast<size_t>(dec.srcWidthStride_) * dec.srcHeightStride_;
+}
+
+// The picture a mirror works on: the copy (orientation 2) and the half turn (4) wrote in the
+// source's geometry, the quarter turns in the rotation output's.
+struct MirrorGeometry {
+    uint32_t width;
+    uint32_t height;
+    uint32_t widthStride;
+    uint32_t heightStride;
+};
+
+MirrorGeometry MirrorGeometryOf(const VixoJpegdSoftDec& dec)
+{
+    if (dec.orientation_ == 2 || dec.orientation_ == 4) {
+        return {dec.width_, dec.height_, dec.srcWidthStride_, dec.srcHeightStride_};
+    }
+    return {dec.rotWidth_, dec.rotHeight_, dec.rotWidthStride_, dec.rotHeightStride_};
 }
 
 using LayoutOp = void (VixoJpegdSoftDec::*)() const;
@@ -107,7 +152,7 @@ int VixoJpegdSoftDec::JpegdSoftRotateProcess() const
                 JPEGD_LOGE("memcpy_s failed, size = %u, ret = %d.", inDataLen_, ret);
                 return ret;
             }
-            MirrorYuv(width_, height_, srcWidthStride_, srcHeightStride_);
+            MirrorYuv();
             break;
         }
         case 3:
@@ -115,18 +160,18 @@ int VixoJpegdSoftDec::JpegdSoftRotateProcess() const
             break;
         case 4:
             RotateDegree180ByYuvFormat();
-            MirrorYuv(width_, height_, srcWidthStride_, srcHeightStride_);
+            MirrorYuv();
             break;
         case 5:
             RotateDegree90ByYuvFormat();
-            MirrorYuv(rotWidth_, rotHeight_, rotWidthStride_, rotHeightStride_);
+            MirrorYuv();
             break;
         case 6:
             RotateDegree90ByYuvFormat();
             break;
         case 7:
             RotateDegree270ByYuvFormat();
-            MirrorYuv(rotWidth_, rotHeight_, rotWidthStride_, rotHeightStride_);
+            MirrorYuv();
             break;
         default:
             RotateDegree270ByYuvFormat();
@@ -158,39 +203,27 @@ void VixoJpegdSoftDec::RotateDegree270ByYuvFormat() const
 
 void VixoJpegdSoftDec::RotateYDegree90() const
 {
-    const size_t w = width_;
     const size_t h = height_;
-    for (size_t r = 0; r < w; ++r) {
-        uint8_t* out = rotData_ + r * rotWidthStride_;
-        for (size_t c = 0; c < h; ++c) {
-            out[c] = inData_[(h - 1 - c) * srcWidthStride_ + r];
-        }
-    }
+    MoveQuarterTurn<1>(rotData_, rotWidthStride_, width_, h, inData_, srcWidthStride_, [h](size_t r, size_t c) {
+        return Pair{h - 1 - c, r};
+    });
 }
 
 void VixoJpegdSoftDec::RotateYDegree180() const
 {
     const size_t w = width_;
     const size_t h = height_;
-    for (size_t r = 0; r < h; ++r) {
-        uint8_t* out = rotData_ + r * srcWidthStride_;
-        const uint8_t* in = inData_ + (h - 1 - r) * srcWidthStride_;
-        for (size_t c = 0; c < w; ++c) {
-            out[c] = in[w - 1 - c];
-        }
-    }
+    MoveHalfTurn<1>(rotData_, srcWidthStride_, h, w, inData_, srcWidthStride_, [w, h](size_t r, size_t c) {
+        return Pair{h - 1 - r, w - 1 - c};
+    });
 }
 
 void VixoJpegdSoftDec::RotateYDegree270() const
 {
     const size_t w = width_;
-    const size_t h = height_;
-    for (size_t r = 0; r < w; ++r) {
-        uint8_t* out = rotData_ + r * rotWidthStride_;
-        for (size_t c = 0; c < h; ++c) {
-            out[c] = inData_[c * srcWidthStride_ + (w - 1 - r)];
-        }
-    }
+    MoveQuarterTurn<1>(rotData_, rotWidthStride_, w, height_, inData_, srcWidthStride_, [w](size_t r, size_t c) {
+        return Pair{c, w - 1 - r};
+    });
 }
 
 void VixoJpegdSoftDec::RotateYuv400spDegree90() const
@@ -208,14 +241,15 @@ void VixoJpegdSoftDec::RotateYuv400spDegree270() const
     RotateYDegree270();
 }
 
-
 void VixoJpegdSoftDec::RotateYuv420spDegree90() const
 {
     RotateYDegree90();
     const size_t w2 = width_ / 2;
     const size_t h2 = height_ / 2;
-    MovePairs(QuarterTurnChroma(*this), rotWidthStride_, w2, h2, SourceChroma(*this), srcWidthStride_,
-              [h2](size_t r, size_t p) { return Pair{h2 - 1 - p, r}; });
+    MoveQuarterTurn<2>(QuarterTurnChroma(*this), rotWidthStride_, w2, h2, SourceChroma(*this), srcWidthStride_,
+                       [h2](size_t r, size_t p) {
+                           return Pair{h2 - 1 - p, r};
+                       });
 }
 
 void VixoJpegdSoftDec::RotateYuv420spDegree180() const
@@ -223,8 +257,10 @@ void VixoJpegdSoftDec::RotateYuv420spDegree180() const
     RotateYDegree180();
     const size_t w2 = width_ / 2;
     const size_t h2 = height_ / 2;
-    MovePairs(HalfTurnChroma(*this), srcWidthStride_, h2, w2, SourceChroma(*this), srcWidthStride_,
-              [w2, h2](size_t r, size_t p) { return Pair{h2 - 1 - r, w2 - 1 - p}; });
+    MoveHalfTurn<2>(HalfTurnChroma(*this), srcWidthStride_, h2, w2, SourceChroma(*this), srcWidthStride_,
+                    [w2, h2](size_t r, size_t p) {
+                        return Pair{h2 - 1 - r, w2 - 1 - p};
+                    });
 }
 
 void VixoJpegdSoftDec::RotateYuv420spDegree270() const
@@ -232,8 +268,10 @@ void VixoJpegdSoftDec::RotateYuv420spDegree270() const
     RotateYDegree270();
     const size_t w2 = width_ / 2;
     const size_t h2 = height_ / 2;
-    MovePairs(QuarterTurnChroma(*this), rotWidthStride_, w2, h2, SourceChroma(*this), srcWidthStride_,
-              [w2](size_t r, size_t p) { return Pair{p, w2 - 1 - r}; });
+    MoveQuarterTurn<2>(QuarterTurnChroma(*this), rotWidthStride_, w2, h2, SourceChroma(*this), srcWidthStride_,
+                       [w2](size_t r, size_t p) {
+                           return Pair{p, w2 - 1 - r};
+                       });
 }
 
 // 4:2:2 keeps its layout after a quarter turn: each destination row of pairs alternates between
@@ -242,8 +280,10 @@ void VixoJpegdSoftDec::RotateYuv422spDegree90() const
 {
     RotateYDegree90();
     const size_t h = height_;
-    MovePairs(QuarterTurnChroma(*this), rotWidthStride_, width_, h / 2, SourceChroma(*this), srcWidthStride_,
-              [h](size_t r, size_t p) { return Pair{h - 1 - 2 * p - r % 2, r / 2}; });
+    MoveQuarterTurn<2>(QuarterTurnChroma(*this), rotWidthStride_, width_, h / 2, SourceChroma(*this), srcWidthStride_,
+                       [h](size_t r, size_t p) {
+                           return Pair{h - 1 - 2 * p - r % 2, r / 2};
+                       });
 }
 
 void VixoJpegdSoftDec::RotateYuv422spDegree180() const
@@ -251,16 +291,20 @@ void VixoJpegdSoftDec::RotateYuv422spDegree180() const
     RotateYDegree180();
     const size_t w2 = width_ / 2;
     const size_t h = height_;
-    MovePairs(HalfTurnChroma(*this), srcWidthStride_, h, w2, SourceChroma(*this), srcWidthStride_,
-              [w2, h](size_t r, size_t p) { return Pair{h - 1 - r, w2 - 1 - p}; });
+    MoveHalfTurn<2>(HalfTurnChroma(*this), srcWidthStride_, h, w2, SourceChroma(*this), srcWidthStride_,
+                    [w2, h](size_t r, size_t p) {
+                        return Pair{h - 1 - r, w2 - 1 - p};
+                    });
 }
 
 void VixoJpegdSoftDec::RotateYuv422spDegree270() const
 {
     RotateYDegree270();
     const size_t w2 = width_ / 2;
-    MovePairs(QuarterTurnChroma(*this), rotWidthStride_, width_, height_ / 2, SourceChroma(*this), srcWidthStride_,
-              [w2](size_t r, size_t p) { return Pair{2 * p + r % 2, w2 - 1 - r / 2}; });
+    MoveQuarterTurn<2>(QuarterTurnChroma(*this), rotWidthStride_, width_, height_ / 2, SourceChroma(*this),
+                       srcWidthStride_, [w2](size_t r, size_t p) {
+                           return Pair{2 * p + r % 2, w2 - 1 - r / 2};
+                       });
 }
 
 // 4:4:0 likewise: each destination pair takes one of the two source pairs it covers.
@@ -268,9 +312,10 @@ void VixoJpegdSoftDec::RotateYuv440spDegree90() const
 {
     RotateYDegree90();
     const size_t h2 = height_ / 2;
-    MovePairs(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_ / 2, height_, SourceChroma(*this),
-              2 * static_cast<size_t>(srcWidthStride_),
-              [h2](size_t r, size_t p) { return Pair{h2 - 1 - p / 2, 2 * r + 1 - p % 2}; });
+    MoveQuarterTurn<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_ / 2, height_,
+                       SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), [h2](size_t r, size_t p) {
+                           return Pair{h2 - 1 - p / 2, 2 * r + 1 - p % 2};
+                       });
 }
 
 void VixoJpegdSoftDec::RotateYuv440spDegree180() const
@@ -278,26 +323,30 @@ void VixoJpegdSoftDec::RotateYuv440spDegree180() const
     RotateYDegree180();
     const size_t w = width_;
     const size_t h2 = height_ / 2;
-    MovePairs(HalfTurnChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), h2, w, SourceChroma(*this),
-              2 * static_cast<size_t>(srcWidthStride_),
-              [w, h2](size_t r, size_t p) { return Pair{h2 - 1 - r, w - 1 - p}; });
+    MoveHalfTurn<2>(HalfTurnChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), h2, w, SourceChroma(*this),
+                    2 * static_cast<size_t>(srcWidthStride_), [w, h2](size_t r, size_t p) {
+                        return Pair{h2 - 1 - r, w - 1 - p};
+                    });
 }
 
 void VixoJpegdSoftDec::RotateYuv440spDegree270() const
 {
     RotateYDegree270();
     const size_t w = width_;
-    MovePairs(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_ / 2, height_, SourceChroma(*this),
-              2 * static_cast<size_t>(srcWidthStride_),
-              [w](size_t r, size_t p) { return Pair{p / 2, w - 1 - 2 * r - p % 2}; });
+    MoveQuarterTurn<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_ / 2, height_,
+                       SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), [w](size_t r, size_t p) {
+                           return Pair{p / 2, w - 1 - 2 * r - p % 2};
+                       });
 }
 
 void VixoJpegdSoftDec::RotateYuv444spDegree90() const
 {
     RotateYDegree90();
     const size_t h = height_;
-    MovePairs(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_, h, SourceChroma(*this),
-              2 * static_cast<size_t>(srcWidthStride_), [h](size_t r, size_t p) { return Pair{h - 1 - p, r}; });
+    MoveQuarterTurn<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_, h,
+                       SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), [h](size_t r, size_t p) {
+                           return Pair{h - 1 - p, r};
+                       });
 }
 
 void VixoJpegdSoftDec::RotateYuv444spDegree180() const
@@ -305,50 +354,61 @@ void VixoJpegdSoftDec::RotateYuv444spDegree180() const
     RotateYDegree180();
     const size_t w = width_;
     const size_t h = height_;
-    MovePairs(HalfTurnChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), h, w, SourceChroma(*this),
-              2 * static_cast<size_t>(srcWidthStride_),
-              [w, h](size_t r, size_t p) { return Pair{h - 1 - r, w - 1 - p}; });
+    MoveHalfTurn<2>(HalfTurnChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), h, w, SourceChroma(*this),
+                    2 * static_cast<size_t>(srcWidthStride_), [w, h](size_t r, size_t p) {
+                        return Pair{h - 1 - r, w - 1 - p};
+                    });
 }
 
 void VixoJpegdSoftDec::RotateYuv444spDegree270() const
 {
     RotateYDegree270();
     const size_t w = width_;
-    MovePairs(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), w, height_, SourceChroma(*this),
-              2 * static_cast<size_t>(srcWidthStride_), [w](size_t r, size_t p) { return Pair{p, w - 1 - r}; });
+    MoveQuarterTurn<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), w, height_,
+                       SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), [w](size_t r, size_t p) {
+                           return Pair{p, w - 1 - r};
+                       });
 }
 
-void VixoJpegdSoftDec::MirrorYuv(uint32_t width, uint32_t height, uint32_t widthStride, uint32_t heightStride) const
+void VixoJpegdSoftDec::MirrorYuv() const
 {
-    MirrorY(width, height, widthStride, heightStride);
-    const vixo::jpegd::ChromaPlane chroma =
-        vixo::jpegd::RotationChromaPlane(rotFormat_, width, height, widthStride);
-    if (chroma.rows == 0) {
+    MirrorY();
+    if (rotFormat_ == JPEGD_FORMAT_Y) {
         return;
     }
-    uint8_t* uv = rotData_ + static_cast<size_t>(widthStride) * heightStride;
-    MirrorUV(uv, static_cast<uint32_t>(chroma.rows), static_cast<uint32_t>(chroma.rowBytes),
+    if (rotFormat_ > JPEGD_FORMAT_YUV444_VU) {
+        JPEGD_LOGE("in MirrorYuv, not support format %d.", static_cast<int>(rotFormat_));
+        MirrorUV(0, 0, 0);
+        return;
+    }
+    const MirrorGeometry g = MirrorGeometryOf(*this);
+    const vixo::jpegd::ChromaPlane chroma = vixo::jpegd::RotationChromaPlane(rotFormat_, g.width, g.height,
+                                                                             g.widthStride);
+    MirrorUV(static_cast<uint32_t>(chroma.rows), static_cast<uint32_t>(chroma.rowBytes),
              static_cast<uint32_t>(chroma.pitch));
 }
 
-void VixoJpegdSoftDec::MirrorY(uint32_t width, uint32_t height, uint32_t widthStride, uint32_t heightStride) const
+void VixoJpegdSoftDec::MirrorY() const
 {
-    JPEGD_LOGD("mirror y, width=%u, height=%u, width_stride=%u, height_stride=%u", width, height, widthStride,
-               heightStride);
-    for (size_t r = 0; r < height; ++r) {
-        uint8_t* row = rotData_ + r * widthStride;
-        for (size_t k = 0; k < width / 2; ++k) {
-            std::swap(row[k], row[width - 1 - k]);
+    const MirrorGeometry g = MirrorGeometryOf(*this);
+    JPEGD_LOGD("mirror y, width=%u, height=%u, width_stride=%u, height_stride=%u", g.width, g.height, g.widthStride,
+               g.heightStride);
+    for (size_t r = 0; r < g.height; ++r) {
+        uint8_t* row = rotData_ + r * g.widthStride;
+        for (size_t k = 0; k < g.width / 2; ++k) {
+            std::swap(row[k], row[g.width - 1 - k]);
         }
     }
 }
 
-void VixoJpegdSoftDec::MirrorUV(uint8_t* uv, uint32_t uvHeight, uint32_t uvWidth, uint32_t uvWidthStride) const
+void VixoJpegdSoftDec::MirrorUV(uint32_t uvHeight, uint32_t uvWidth, uint32_t uvWidthStride) const
 {
     JPEGD_LOGD("mirror uv uvWidth = %u, uvHeight = %u, uvWidthStride = %u.", uvWidth, uvHeight, uvWidthStride);
     if (uvWidth <= 3) {
         return;
     }
+    const MirrorGeometry g = MirrorGeometryOf(*this);
+    uint8_t* uv = rotData_ + static_cast<size_t>(g.widthStride) * g.heightStride;
     for (size_t r = 0; r < uvHeight; ++r) {
         uint8_t* row = uv + r * uvWidthStride;
         for (size_t k = 0; k < uvWidth / 4; ++k) {

@@ -147,15 +147,90 @@ TEST_F(JpegdHeader, LibraryErrorsOutsideTheReadAreContained)
     EXPECT_TRUE(Logged(DLOG_WARN, "run libjpeg get error"));
     dec.DestroyJpegDecompress();
 
-    // After the destroy the saved markers are gone: nothing is read from the freed pools.
+    // After the destroy the saved markers and components are gone: refused, nothing read.
+    velmarlog::ClearRecords();
     dec.srcSubsampling_ = kUnset;
-    dec.JpegdSoftParseOrientation();
-    dec.JpegdSoftParseFormat();
-    EXPECT_EQ(dec.orientation_, 1U);
+    dec.orientation_ = 3;
+    EXPECT_EQ(dec.JpegdSoftParseOrientation(), -1);
+    EXPECT_EQ(dec.JpegdSoftParseFormat(), -1);
+    EXPECT_EQ(dec.orientation_, 3U);
     EXPECT_EQ(dec.srcSubsampling_, kUnset);
+    EXPECT_TRUE(Logged(DLOG_ERROR, "JpegdSoftParseFormat: the header parse failed"));
+
+    // A decompressor destroyed after a good parse has nothing to read either.
+    VixoJpegdSoftDec fresh = RecordOver(jpeg);
+    ASSERT_EQ(fresh.CreateJpegDecompress(), 0);
+    ASSERT_EQ(fresh.JpegdSoftParseHeader(), 0);
+    fresh.DestroyJpegDecompress();
+    EXPECT_EQ(fresh.JpegdSoftParseFormat(), -1);
+    EXPECT_TRUE(Logged(DLOG_ERROR, "JpegdSoftParseFormat: no parsed header"));
 
     EXPECT_THROW(JpegdSoftDecErrorExit(nullptr), std::runtime_error);
     EXPECT_TRUE(Logged(DLOG_ERROR, "cinfo is nullptr"));
+}
+
+// A failed parse leaves libjpeg's freed component table and markers behind: every later parse of
+// the same decompressor is refused with a record until a new one is created.
+TEST_F(JpegdHeader, EveryParseAfterAFailedParseIsRefused)
+{
+    const Bytes good = WithApp1(ExifOrientation(6));
+    size_t scan = 0;
+    for (size_t i = 0; i + 1 < good.size(); ++i) {
+        if (good[i] == 0xFF && good[i + 1] == 0xDA) {
+            scan = i;
+            break;
+        }
+    }
+    ASSERT_GT(scan, 0U);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool parseTwice;  // a good first parse, then the library's state error on the second
+    } cases[] = {
+        {"cut just before the scan header", Bytes(good.begin(), good.begin() + static_cast<long>(scan)), false},
+        {"second parse of one decompressor", good, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VixoJpegdSoftDec dec = RecordOver(c.bytes);
+        dec.srcSubsampling_ = kUnset;
+        dec.orientation_ = 1;
+        ASSERT_EQ(dec.CreateJpegDecompress(), 0);
+        if (c.parseTwice) {
+            ASSERT_EQ(dec.JpegdSoftParseHeader(), 0);
+        }
+        ASSERT_EQ(dec.JpegdSoftParseHeader(), -1);
+        velmarlog::ClearRecords();
+        EXPECT_EQ(dec.JpegdSoftParseFormat(), -1);
+        EXPECT_EQ(dec.JpegdSoftParseOrientation(), -1);
+        EXPECT_EQ(dec.JpegdSoftGetOrientation(), 0U);
+        EXPECT_EQ(dec.JpegdSoftParseHeader(), -1);
+        EXPECT_EQ(dec.srcSubsampling_, kUnset);
+        EXPECT_EQ(dec.orientation_, 1U);
+        for (const char* refused : {"JpegdSoftParseFormat: the header parse failed",
+                                    "JpegdSoftParseOrientation: the header parse failed",
+                                    "JpegdSoftGetOrientation: the header parse failed",
+                                    "A previous header parse failed"}) {
+            EXPECT_TRUE(Logged(DLOG_ERROR, refused)) << refused;
+        }
+        // The records name the writing source as the rest of the library does.
+        const std::vector<velmarlog::Record> records = velmarlog::Records();
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.front().text.rfind("[VixoJpegdSoftDecHeader:", 0), 0U) << records.front().text;
+        jpegdtest::ExpectDecoderPrefixes();
+        dec.DestroyJpegDecompress();
+
+        // A new decompressor over whole bytes parses again.
+        dec.inData_ = good.data();
+        dec.inDataLen_ = static_cast<uint32_t>(good.size());
+        ASSERT_EQ(dec.CreateJpegDecompress(), 0);
+        EXPECT_EQ(dec.JpegdSoftParseHeader(), 0);
+        EXPECT_EQ(dec.JpegdSoftParseOrientation(), 0);
+        EXPECT_EQ(dec.JpegdSoftParseFormat(), 0);
+        EXPECT_EQ(dec.orientation_, 6U);
+        EXPECT_EQ(dec.srcSubsampling_, 2U);
+        dec.DestroyJpegDecompress();
+    }
 }
 
 TEST_F(JpegdHeader, ExifOrientationInBothByteOrders)

@@ -261,7 +261,7 @@ TEST_F(JpegdRotate, EveryLayoutAndOrientationMatchesTheReference)
     const struct {
         size_t w;
         size_t h;
-    } sizes[] = {{6, 4}, {4, 6}, {5, 3}, {6, 3}, {5, 4}};
+    } sizes[] = {{6, 4}, {4, 6}, {5, 3}, {6, 3}, {5, 4}, {134, 70}, {68, 132}};  // the last two span tiles
     for (uint32_t format = 0; format <= 8; ++format) {
         for (const auto& size : sizes) {
             for (uint32_t orientation = 1; orientation <= 8; ++orientation) {
@@ -307,6 +307,60 @@ TEST_F(JpegdRotate, SmallYuv420Picture)
         EXPECT_EQ(ref.uv, c.uv);
         EXPECT_EQ(rot.out, rot.Expected());
     }
+}
+
+// Orientations 2 and 4 mirror where the copy and the half turn wrote, in the source's geometry;
+// the rotation output's size and strides are not theirs to need.
+TEST_F(JpegdRotate, SourceGeometryMirrorsNeedNoOutputGeometry)
+{
+    for (uint32_t format : {0U, 1U, 4U, 6U, 7U}) {
+        for (uint32_t orientation : {2U, 4U}) {
+            SCOPED_TRACE(::testing::Message() << "format " << format << " orientation " << orientation);
+            Rotation rot(Random(format, 8, 6, format + orientation), orientation);
+            rot.dec.rotWidth_ = 0;
+            rot.dec.rotHeight_ = 0;
+            rot.dec.rotWidthStride_ = 0;
+            rot.dec.rotHeightStride_ = 0;
+            ASSERT_EQ(rot.dec.JpegdSoftRotateProcess(), 0);
+            EXPECT_EQ(rot.out, rot.Expected());
+        }
+    }
+}
+
+// The exported mirror takes no geometry: it follows orientation_, as the rotation does.
+TEST_F(JpegdRotate, MirrorAloneFollowsTheOrientation)
+{
+    void (VixoJpegdSoftDec::*mirrorYuv)() const = &VixoJpegdSoftDec::MirrorYuv;
+    void (VixoJpegdSoftDec::*mirrorY)() const = &VixoJpegdSoftDec::MirrorY;
+    void (VixoJpegdSoftDec::*mirrorUv)(uint32_t, uint32_t, uint32_t) const = &VixoJpegdSoftDec::MirrorUV;
+    (void)mirrorY;
+    (void)mirrorUv;
+    for (uint32_t orientation : {2U, 5U}) {
+        SCOPED_TRACE(orientation);
+        const Picture src = Random(3, 6, 4, orientation);
+        Rotation rot(src, orientation);
+        // The picture already sits where the mirror works: in the source strides for 2, in the
+        // output's for 5 (an output of the source's shape stands in for the turned one).
+        rot.dec.rotWidth_ = static_cast<uint32_t>(src.w);
+        rot.dec.rotHeight_ = static_cast<uint32_t>(src.h);
+        Bytes expected(rot.out.size(), kUntouched);
+        const size_t stride = orientation == 2 ? rot.ss : rot.ds;
+        const size_t heightStride = orientation == 2 ? rot.shs : rot.dhs;
+        Place(src, stride, heightStride, rot.out);
+        Place(Mirror(src), stride, heightStride, expected);
+        (rot.dec.*mirrorYuv)();
+        EXPECT_EQ(rot.out, expected);
+    }
+    // A format without a chroma layout: the record, then the Y plane alone.
+    const Picture grey = Random(0, 6, 4, 9);
+    Rotation rot(grey, 2);
+    rot.dec.rotFormat_ = 12;
+    Place(grey, rot.ss, rot.shs, rot.out);
+    Bytes expected = rot.out;
+    Place(Mirror(grey), rot.ss, rot.shs, expected);
+    rot.dec.MirrorYuv();
+    EXPECT_EQ(rot.out, expected);
+    EXPECT_TRUE(Logged(DLOG_ERROR, "in MirrorYuv, not support format 12."));
 }
 
 TEST_F(JpegdRotate, RefusesWhatDoesNotFit)

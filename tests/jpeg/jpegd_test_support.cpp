@@ -43,8 +43,10 @@ void ExpectDecoderPrefixes()
         EXPECT_EQ(fields, 4) << r.text;
         EXPECT_GT(end, 0) << r.text;
         EXPECT_EQ(line, sameLine) << r.text;
+        // The library's one source-name rule: the base name without directories or extension.
         EXPECT_EQ(std::strchr(file, '/'), nullptr) << r.text;
-        EXPECT_NE(std::strstr(file, ".cpp"), nullptr) << r.text;
+        EXPECT_EQ(std::strchr(file, '.'), nullptr) << r.text;
+        EXPECT_NE(file[0], '\0') << r.text;
     }
 }
 

@@ -16,7 +16,8 @@ using jpegmaker::Bytes;
 VixoJpegdSoftDec RecordOver(const Bytes& bytes);
 // True when a record of that level whose text contains `text` was logged since the last clear.
 bool Logged(int level, const std::string& text);
-// Every record logged since the last clear must carry the decoder's module, tag and prefix.
+// Every record logged since the last clear must carry the decoder's module, tag and prefix, with
+// the source named as the rest of the library names it.
 void ExpectDecoderPrefixes();
 
 // The plain TurboJPEG decode of the same bytes.

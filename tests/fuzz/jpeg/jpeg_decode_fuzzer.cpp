@@ -1,6 +1,9 @@
 // Decode of arbitrary bytes into an output buffer of exactly the size its layout needs, so any
-// write past the layout is caught. The last byte picks the layout and the precision-up flag.
+// write past the layout is caught; then the decoded picture turned by an orientation into a
+// buffer of exactly the size the turned layout needs (or one byte less, which must be refused).
+// The last byte picks the layout and the precision-up flag, the one before it the rotation.
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -47,6 +50,54 @@ bool ParseHeader(VixoJpegdSoftDec& dec)
     return ok;
 }
 
+// Turns the decoded picture (its Y plane yWidth x yHeight) by the pick's orientation (low four
+// bits, 0 to 9), with output strides a little wider than the turned picture (bits 4 to 6) and,
+// when bit 7 is set, a destination one byte short.
+void Rotate(const VixoJpegdSoftDec& decoded, std::vector<uint8_t>& picture, uint32_t yWidth, uint32_t yHeight,
+            uint8_t pick)
+{
+    VixoJpegdSoftDec rot;
+    std::memset(static_cast<void*>(&rot), 0, sizeof(rot));
+    rot.inData_ = picture.data();
+    rot.inDataLen_ = static_cast<uint32_t>(picture.size());
+    rot.width_ = yWidth;
+    rot.height_ = yHeight;
+    rot.srcWidthStride_ = decoded.outWidthStride_;
+    rot.srcHeightStride_ = decoded.outHeightStride_;
+    rot.rotFormat_ = decoded.outFormat_;
+    rot.orientation_ = (pick & 0x0F) % 10;
+    const bool quarter = rot.orientation_ >= 5;
+    rot.rotWidth_ = quarter ? yHeight : yWidth;
+    rot.rotHeight_ = quarter ? yWidth : yHeight;
+    rot.rotWidthStride_ = rot.rotWidth_ + (pick >> 4) % 4;
+    rot.rotHeightStride_ = rot.rotHeight_ + (pick >> 6) % 2;
+    size_t extent = picture.size();
+    if (quarter) {
+        extent = jpegmaker::RotationExtent(rot.rotFormat_, rot.rotWidth_, rot.rotHeight_, rot.rotWidthStride_,
+                                           rot.rotHeightStride_);
+    } else if (rot.orientation_ != 2) {
+        extent = jpegmaker::RotationExtent(rot.rotFormat_, yWidth, yHeight, rot.srcWidthStride_, rot.srcHeightStride_);
+    }
+    const bool short1 = (pick & 0x80) != 0 && extent > 0;
+    std::vector<uint8_t> out(short1 ? extent - 1 : extent);
+    rot.rotData_ = out.data();
+    rot.rotDataSize_ = static_cast<uint32_t>(out.size());
+    const int checked = rot.JpegdSoftRotateCheckLayout();
+    const int ret = rot.JpegdSoftRotateProcess();
+    bool sound = true;
+    if (rot.orientation_ == 0 || rot.orientation_ > 8) {
+        sound = ret == -1;
+    } else if (rot.orientation_ == 2 && short1) {
+        sound = ret != 0;  // the whole-source copy refuses a short destination itself
+    } else if (rot.orientation_ != 1) {
+        // The process refuses exactly what its check refuses, and always a destination one byte short.
+        sound = (checked == 0) == (ret == 0) && !(short1 && ret == 0);
+    }
+    if (!sound) {
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -70,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dec.planeHeight_ = static_cast<uint32_t>(tjPlaneHeight(0, static_cast<int>(dec.height_), subsamp));
 
     size_t extent = 0;
+    uint32_t yWidth = dec.width_;
+    uint32_t yHeight = dec.height_;
     if (dec.JpegdSoftDecIsDecodeToRgb()) {
         dec.outWidthStride_ = dec.width_;
         dec.outHeightStride_ = dec.height_;
@@ -80,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         dec.YdataCalcPrecisionUp(padCol, padRow);
         dec.outWidthStride_ = dec.planeWidth_ + padCol;
         dec.outHeightStride_ = dec.planeHeight_ + padRow;
+        yWidth = dec.outWidthStride_;
+        yHeight = dec.outHeightStride_;
         const jpegmaker::ChromaRule rule = jpegmaker::ChromaRuleFor(dec.srcSubsampling_, dec.outFormat_,
                                                                     dec.planeWidth_, dec.planeHeight_, padCol, padRow);
         extent = jpegmaker::OutputExtent(rule, dec.srcSubsampling_, dec.outFormat_, dec.outWidthStride_,
@@ -87,6 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::vector<uint8_t> out(extent);
     dec.outData_ = out.data();
-    (void)dec.JpegdSoftDecProcess();
+    if (dec.JpegdSoftDecProcess() == 0 && size >= 2) {
+        Rotate(dec, out, yWidth, yHeight, data[size - 2]);
+    }
     return 0;
 }

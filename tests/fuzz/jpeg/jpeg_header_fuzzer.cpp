@@ -1,4 +1,5 @@
-// Header parse, Exif orientation and subsampling code on arbitrary bytes: the kernel's calling order.
+// Header parse, Exif orientation and subsampling code on arbitrary bytes: the kernel's calling order,
+// and the orientation and format parses after a failed header parse too, which must refuse.
 
 #include <cstdlib>
 #include <cstring>
@@ -21,12 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
     if (dec.JpegdSoftParseHeader() == 0) {
-        dec.JpegdSoftParseOrientation();
-        dec.JpegdSoftParseFormat();
+        if (dec.JpegdSoftParseOrientation() != 0 || dec.JpegdSoftParseFormat() != 0) {
+            std::abort();
+        }
         if (dec.orientation_ < 1 || dec.orientation_ > 8 || (dec.srcSubsampling_ > 5 && dec.srcSubsampling_ != kUnset) ||
             dec.width_ == 0 || dec.height_ == 0) {
             std::abort();
         }
+    } else if (dec.JpegdSoftParseOrientation() != -1 || dec.JpegdSoftParseFormat() != -1 ||
+               dec.JpegdSoftGetOrientation() != 0 || dec.JpegdSoftParseHeader() != -1 ||
+               dec.srcSubsampling_ != kUnset || dec.orientation_ != 1) {
+        std::abort();
     }
     dec.DestroyJpegDecompress();
     return 0;

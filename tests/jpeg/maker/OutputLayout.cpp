@@ -29,4 +29,27 @@ size_t OutputExtent(const ChromaRule& rule, uint32_t code, uint32_t format, size
     return y + (rule.rows == 0 ? 0 : (rule.rows - 1) * rule.pitchFactor * stride + 2 * rule.pairs);
 }
 
+size_t RotationExtent(uint32_t format, size_t width, size_t height, size_t stride, size_t heightStride)
+{
+    size_t rows = 0;
+    size_t pairs = 0;
+    size_t pitch = stride;
+    if (format == 1 || format == 2) {
+        rows = height / 2;
+        pairs = width / 2;
+    } else if (format == 3 || format == 4) {
+        rows = height;
+        pairs = width / 2;
+    } else if (format == 5 || format == 6) {
+        rows = height / 2;
+        pairs = width;
+        pitch = 2 * stride;
+    } else if (format == 7 || format == 8) {
+        rows = height;
+        pairs = width;
+        pitch = 2 * stride;
+    }
+    return stride * heightStride + (rows == 0 ? 0 : (rows - 1) * pitch + 2 * pairs);
+}
+
 }  // namespace jpegmaker

@@ -25,6 +25,11 @@ ChromaRule ChromaRuleFor(uint32_t code, uint32_t format, size_t pw, size_t ph, s
 // Bytes an output with Y rows `stride` apart and `heightStride` rows of Y needs.
 size_t OutputExtent(const ChromaRule& rule, uint32_t code, uint32_t format, size_t stride, size_t heightStride);
 
+// Bytes a picture in a rotation layout (0 Y only; 1, 2 4:2:0; 3, 4 4:2:2; 5, 6 4:4:0; 7, 8 4:4:4)
+// spans with Y rows `stride` apart and its chroma plane after `heightStride` rows; other formats
+// count the Y plane only.
+size_t RotationExtent(uint32_t format, size_t width, size_t height, size_t stride, size_t heightStride);
+
 }  // namespace jpegmaker
 
 #endif
