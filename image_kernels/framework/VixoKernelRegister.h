@@ -2,8 +2,11 @@
 #define VIXO_FRAMEWORK_VIXO_KERNEL_REGISTER_H
 
 // The kernel registry: op type to the factory that makes a new kernel object for each request.
-// Filled at load by the kernel source files; the first registration of a name wins.
+// Filled at load by the kernel source files; the first registration of a name wins. Each
+// registration publishes a new table and keeps the old ones, so lookups read without a lock.
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,10 +29,13 @@ public:
     std::shared_ptr<VixoKernel> GetVixoKernel(const std::string& opType);
 
 private:
-    VixoKernelRegister() = default;
+    using CreatorTable = std::map<std::string, VixoKernelCreator>;
 
-    std::mutex mutex_;
-    std::map<std::string, VixoKernelCreator> creators_;
+    VixoKernelRegister();
+
+    std::mutex mutex_;               // one registration at a time
+    std::deque<CreatorTable> tables_;  // every table published, the newest last
+    std::atomic<const CreatorTable*> current_;
 };
 
 VIXO_EXPORT bool RegistVixoKernel(const std::string& opType, const VixoKernelCreator& creator);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "record_match.h"
 #include "records.h"
@@ -84,6 +87,31 @@ TEST_F(Registry, FactoryWhoseObjectCannotBeMadeReportsAndGivesNothing)
                                                                    "make_shared fail."))
         << errors[0];
     EXPECT_EQ(vixo_test::ReportLines(), std::vector<std::string>{"EN9999 make_shared fail."});
+}
+
+// A factory that waits until another thread's lookup has come back: only when factories run
+// outside the registry's lock can that lookup finish meanwhile. Static, since the registry keeps
+// the factory for the rest of the process.
+std::promise<void> g_otherLookupDone;
+bool g_sawOtherLookup = false;
+
+std::shared_ptr<Vixo::VixoKernel> WaitingFactory()
+{
+    g_sawOtherLookup = g_otherLookupDone.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    return std::make_shared<KernelA>();
+}
+
+TEST_F(Registry, OneFactoryRunningDoesNotHoldUpOtherLookups)
+{
+    auto& registry = Vixo::VixoKernelRegister::Instance();
+    ASSERT_TRUE(Vixo::RegistVixoKernel("RegistryTestWaiting", WaitingFactory));
+    std::thread waiting([&registry]() { EXPECT_NE(registry.GetVixoKernel("RegistryTestWaiting"), nullptr); });
+    // Give the waiting factory time to start, then look up another op type.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(registry.GetVixoKernel("RegistryTestMacroA"), nullptr);
+    g_otherLookupDone.set_value();
+    waiting.join();
+    EXPECT_TRUE(g_sawOtherLookup);
 }
 
 }  // namespace

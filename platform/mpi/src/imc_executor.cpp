@@ -46,6 +46,9 @@ void OperatorExecutor::RecordSetting(const std::string& setter, const std::strin
 bool OperatorExecutor::ScriptedCheck(const std::string& check) const
 {
     mpi_standin::State& s = mpi_standin::GetState();
+    if (!mpi_standin::Observed(s)) {
+        return true;
+    }
     std::lock_guard<std::mutex> lock(s.mutex);
     auto it = s.checks.find(check);
     bool answer = it == s.checks.end() ? true : it->second;

@@ -30,21 +30,65 @@ std::string ArgumentText(const OperatorExecutor& exec)
     return text;
 }
 
+// Checks the build's arguments and writes what the script says: the argument list and the
+// descriptors, with read-only memory from `tracked` (under its mutex; only a script asks for it).
+// The descriptors written are also added to `written` when given.
+uint32_t WriteBuild(const OperatorExecutor& exec, uint32_t* sqe, void* args, uint32_t argsLimit,
+                    const mpi_standin::BuildScript& script, mpi_standin::State* tracked,
+                    std::vector<Vixo::Sqe>* written)
+{
+    const std::string argsText = ArgumentText(exec);
+    if (sqe == nullptr || args == nullptr) {
+        return kBadArgument;
+    }
+    if (argsText.size() + 1 > argsLimit) {
+        return kArgsTooSmall;
+    }
+    if (script.result != 0) {
+        return script.result;
+    }
+    std::memcpy(args, argsText.c_str(), argsText.size() + 1);
+    for (uint32_t i = 0; i < script.descriptors; ++i) {
+        Vixo::Sqe out{};
+        out.words[0] = mpi_standin::kDescriptorMagic;
+        out.words[1] = i;
+        PutAddress(out, 2, exec.GetSrcPic().picture_address);
+        PutAddress(out, 4, exec.GetDstPic().picture_address);
+        const auto& rom = script.readOnlyMemAt;
+        if (tracked != nullptr && std::find(rom.begin(), rom.end(), i) != rom.end()) {
+            out.readOnlyMem = mpi_standin::NewReadOnlyMem(*tracked);
+        }
+        std::memcpy(reinterpret_cast<uint8_t*>(sqe) + sizeof(Vixo::Sqe) * i, &out, sizeof(out));
+        if (written != nullptr) {
+            written->push_back(out);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::shared_ptr<ImcProcessor> ImcProcessor::Instance()
 {
-    static std::shared_ptr<ImcProcessor> processor = std::make_shared<ImcProcessor>();
+    // One processor for the process, handed out without ownership (it lives as long as the
+    // process): copies of the pointer then share no count, and kernels made on many threads at once
+    // do not meet on one cache line.
+    static ImcProcessor processor;
+    static const std::shared_ptr<ImcProcessor> unowned(std::shared_ptr<ImcProcessor>(), &processor);
     if (!mpi_standin::GetState().processorAvailable.load(std::memory_order_relaxed)) {
         return nullptr;
     }
-    return processor;
+    return unowned;
 }
 
 uint32_t ImcProcessor::CreateTlvListForOpKernel(OperatorExecutor& exec, uint32_t* sqe, void* args,
                                                 uint32_t argsLimit, bool split)
 {
     mpi_standin::State& s = mpi_standin::GetState();
+    if (!mpi_standin::Observed(s)) {
+        static const mpi_standin::BuildScript defaultScript;
+        return WriteBuild(exec, sqe, args, argsLimit, defaultScript, nullptr, nullptr);
+    }
     std::lock_guard<std::mutex> lock(s.mutex);
     mpi_standin::Call call{};
     call.kind = mpi_standin::CallKind::Build;
@@ -58,32 +102,7 @@ uint32_t ImcProcessor::CreateTlvListForOpKernel(OperatorExecutor& exec, uint32_t
     }
     call.argsLimit = argsLimit;
     call.split = split;
-    const std::string argsText = ArgumentText(exec);
-    if (sqe == nullptr || args == nullptr) {
-        call.result = kBadArgument;
-    } else if (argsText.size() + 1 > argsLimit) {
-        call.result = kArgsTooSmall;
-    } else {
-        call.result = s.build.result;
-    }
-    if (call.result == 0) {
-        std::memcpy(args, argsText.c_str(), argsText.size() + 1);
-        for (uint32_t i = 0; i < s.build.descriptors; ++i) {
-            Vixo::Sqe out{};
-            out.words[0] = mpi_standin::kDescriptorMagic;
-            out.words[1] = i;
-            PutAddress(out, 2, exec.GetSrcPic().picture_address);
-            PutAddress(out, 4, exec.GetDstPic().picture_address);
-            const auto& rom = s.build.readOnlyMemAt;
-            if (std::find(rom.begin(), rom.end(), i) != rom.end()) {
-                out.readOnlyMem = mpi_standin::NewReadOnlyMem(s);
-            }
-            std::memcpy(reinterpret_cast<uint8_t*>(sqe) + sizeof(Vixo::Sqe) * i, &out, sizeof(out));
-            if (recording) {
-                call.sqes.push_back(out);
-            }
-        }
-    }
+    call.result = WriteBuild(exec, sqe, args, argsLimit, s.build, &s, recording ? &call.sqes : nullptr);
     uint32_t result = call.result;
     mpi_standin::KeepCall(s, std::move(call));
     return result;

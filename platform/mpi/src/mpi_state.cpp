@@ -8,6 +8,16 @@ State& GetState()
     return *state;
 }
 
+bool Observed(const State& s)
+{
+    return s.recording.load(std::memory_order_relaxed) || s.scripted.load(std::memory_order_acquire);
+}
+
+void MarkScripted(State& s)
+{
+    s.scripted.store(true, std::memory_order_release);
+}
+
 void KeepCall(State& s, Call call)
 {
     if (s.recording.load(std::memory_order_relaxed)) {
@@ -50,6 +60,7 @@ void Reset()
     s.failingLaunches.clear();
     s.launchCalls = 0;
     s.checks.clear();
+    s.scripted.store(false, std::memory_order_release);
     s.processorAvailable.store(true, std::memory_order_relaxed);
 }
 
@@ -63,6 +74,7 @@ void ScriptBuild(const BuildScript& script)
     State& s = GetState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.build = script;
+    MarkScripted(s);
 }
 
 void FailLaunchCall(size_t callIndex, uint32_t result)
@@ -70,6 +82,7 @@ void FailLaunchCall(size_t callIndex, uint32_t result)
     State& s = GetState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.failingLaunches[callIndex] = result;
+    MarkScripted(s);
 }
 
 void ScriptCheck(const std::string& check, bool answer)
@@ -77,6 +90,7 @@ void ScriptCheck(const std::string& check, bool answer)
     State& s = GetState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.checks[check] = answer;
+    MarkScripted(s);
 }
 
 void SetProcessorAvailable(bool available)

@@ -1,7 +1,9 @@
 #ifndef MPI_STANDIN_MPI_STATE_H
 #define MPI_STANDIN_MPI_STATE_H
 
-// Shared state of the stand-in's parts, behind one mutex.
+// Shared state of the stand-in's parts, behind one mutex. Calls that nobody looks at (recording
+// off, nothing scripted, no read-only memory) take no lock and write nothing shared, so requests on
+// many threads measure the product and not the stand-in.
 
 #include <atomic>
 #include <map>
@@ -16,6 +18,7 @@ struct State {
     std::mutex mutex;
     std::vector<Call> calls;
     std::atomic<bool> recording{true};
+    std::atomic<bool> scripted{false};  // a build, check or launch answer was scripted since Reset
     BuildScript build;
     std::map<size_t, uint32_t> failingLaunches;
     size_t launchCalls = 0;
@@ -26,6 +29,10 @@ struct State {
 };
 
 State& GetState();
+// True when a call must take the locked road: it is kept, or a script may change its answer.
+bool Observed(const State& s);
+// Marks the state scripted; under the state's mutex.
+void MarkScripted(State& s);
 // Under the state's mutex.
 void KeepCall(State& s, Call call);
 uint64_t NewReadOnlyMem(State& s);

@@ -1,5 +1,7 @@
 #include "qvl_vixo_mpi/vixo_runtime.h"
 
+#include <algorithm>
+
 #include "mpi_state.h"
 
 namespace Vixo {
@@ -10,6 +12,9 @@ namespace {
 uint32_t Launch(const Vixo::Sqe* sqes, size_t count, void* stream, bool sync, mpi_standin::CallKind kind)
 {
     mpi_standin::State& s = mpi_standin::GetState();
+    if (!mpi_standin::Observed(s) && std::none_of(sqes, sqes + count, [](const Vixo::Sqe& sqe) { return sqe.readOnlyMem != 0; })) {
+        return 0;
+    }
     std::lock_guard<std::mutex> lock(s.mutex);
     mpi_standin::Call call{};
     call.kind = kind;
@@ -45,6 +50,9 @@ uint32_t LaunchTarvo(const std::vector<Vixo::Sqe>& sqes, void* stream, bool sync
 uint32_t FreeReadOnlyMem(void*& mem)
 {
     mpi_standin::State& s = mpi_standin::GetState();
+    if (!mpi_standin::Observed(s) && mem == nullptr) {
+        return 0;
+    }
     std::lock_guard<std::mutex> lock(s.mutex);
     mpi_standin::Call call{};
     call.kind = mpi_standin::CallKind::FreeReadOnlyMem;

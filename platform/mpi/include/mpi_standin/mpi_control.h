@@ -43,7 +43,8 @@ struct Call {
 std::vector<Call> Calls();
 // Forgets calls and scripts and restores the defaults; read-only memory still out stays counted.
 void Reset();
-// Off: calls are not kept (for benchmarks). Default on.
+// Off: calls are not kept (for benchmarks). Default on. While it is off and nothing is scripted,
+// launches without read-only memory are not counted for FailLaunchCall.
 void SetRecording(bool on);
 
 // How every following CreateTlvListForOpKernel answers: its result, how many descriptors it writes
