@@ -2,9 +2,11 @@
 #include "utils/trace_system.h"
 #include "utils/trace_time.h"
 #include "utrace/ringbuffer/trace_rb_log.h"
+#include "utrace/ringbuffer/trace_rb_slot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -180,20 +182,22 @@ TEST_F(TraceRbLogTest, OverwriteKeepsTheNewestOldestFirst)
     }
 }
 
-TEST_F(TraceRbLogTest, TimeStringsComeFromTheRecordTime)
+TEST_F(TraceRbLogTest, TimeStringsComeFromTheCreationTimePlusTheRecordTicks)
 {
     setenv("TZ", "UTC", 1);
     tzset();
     RbPtr rb = Create(2, 0);
     Write(rb.get(), "t");
     RbPtr copy = Copy(rb.get());
+    // One day after the epoch, plus 2.003004 seconds of counter ticks.
+    copy->head.realTime = 86400ULL * 1000000000ULL;
+    const uint64_t frequency = GetCPUCycleFrequency();
+    TraceRbLogGetMsgByIndex(copy.get(), 1)->head.cycle = 2 * frequency + frequency * 3004 / 1000000;
     char timeStr[TRACE_TIME_STR_LEN];
     char* text = nullptr;
     ASSERT_EQ(TraceRbLogReadRbMsg(copy.get(), timeStr, sizeof(timeStr), &text), TRACE_SUCCESS);
-    const RbMsgHead* head = &TraceRbLogGetMsgByIndex(copy.get(), 1)->head;
-    char expected[TRACE_TIME_STR_LEN];
-    ASSERT_EQ(TimestampToStr(TraceRbLogMsgTime(copy.get(), head->cycle), expected, sizeof(expected)), 0);
-    EXPECT_STREQ(timeStr, expected);
+    EXPECT_STREQ(text, "t");
+    EXPECT_STREQ(timeStr, "1970-01-02 00:00:02.003.004 ");
     char small[10];
     copy->head.readIdx = 0;
     EXPECT_EQ(TraceRbLogReadRbMsg(copy.get(), small, sizeof(small), &text), TRACE_FORMAT_FAILED);
@@ -241,6 +245,66 @@ TEST_F(TraceRbLogTest, BusySlotRefusesAndWarnsOncePerRound)
     }
     // The 1st, 5th and 9th refusal warn.
     EXPECT_EQ(CountMessages(DLOG_WARN, "buffer is busy"), 3);
+}
+
+TEST_F(TraceRbLogTest, OvertakenWriterGivesUpItsOlderRecord)
+{
+    // Writer A takes index 0 and stalls before claiming slot 0; the others go round the ring and
+    // index 4 fills the same slot. A's older record must not replace the newer one.
+    RbPtr rb = Create(4, 0);
+    const uint64_t stalled = TraceRbLogTakeIndex(rb.get());
+    ASSERT_EQ(stalled, 0U);
+    for (const char* text : {"b1", "b2", "b3", "b4"}) {
+        Write(rb.get(), text);
+    }
+    EXPECT_EQ(TraceRbLogWriteRbMsgAt(rb.get(), stalled, "old", 3), TRACE_FAILURE);
+    EXPECT_EQ(rb->head.errCount, 1U);
+    EXPECT_EQ(CountMessages(DLOG_WARN, "[ring] write msg [old] in to index 0 faild, buffer holds a newer msg"), 1);
+    EXPECT_EQ(TraceRbLogGetMsgByIndex(rb.get(), 0)->head.busy, 0U);
+    RbPtr copy = Copy(rb.get());
+    EXPECT_EQ(ReadTexts(copy.get()), (std::vector<std::string>{"b1", "b2", "b3", "b4"}));
+
+    // A writer that stalls without being overtaken still writes: the slot holds an older record.
+    const uint64_t late = TraceRbLogTakeIndex(rb.get());
+    Write(rb.get(), "c6");
+    EXPECT_EQ(TraceRbLogWriteRbMsgAt(rb.get(), late, "c5", 2), TRACE_SUCCESS);
+    RbPtr after = Copy(rb.get());
+    const std::vector<std::string> texts = ReadTexts(after.get());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "c5"), 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "b1"), 0);
+    EXPECT_EQ(rb->head.errCount, 1U);
+}
+
+TEST_F(TraceRbLogTest, ControlBlockAndSlotSequencesKeepWritersApart)
+{
+    const size_t line = TRACE_CACHE_LINE;
+    for (uint16_t msgNum : {uint16_t{1}, uint16_t{4}, uint16_t{64}, uint16_t{1024}}) {
+        RbPtr rb = Create(msgNum, msgNum == 1024 ? 0 : 113);
+        ASSERT_NE(rb, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(rb.get()) % line, 0U);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(TraceRbLogGetMsgByIndex(rb.get(), 0)) % line, 0U);
+        // Records begin right after the entry.
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(TraceRbLogGetMsgByIndex(rb.get(), 0)),
+                  reinterpret_cast<uint8_t*>(&rb->entry) + sizeof(rb->entry));
+        const auto lineOf = [line](const void* p) { return reinterpret_cast<uintptr_t>(p) / line; };
+        const uint64_t* lastSeq = TraceRbLogSeqOf(rb.get(), msgNum - 1U);
+        EXPECT_LT(reinterpret_cast<const uint8_t*>(lastSeq),
+                  reinterpret_cast<const uint8_t*>(TraceRbLogScratch(rb.get())));
+        for (uint32_t slot = 0; slot + 1 < msgNum && slot < 64; ++slot) {
+            // Up to 16 neighbouring slots each have a line of their own.
+            for (uint32_t next = slot + 1; next < msgNum && next <= slot + 15; ++next) {
+                EXPECT_NE(lineOf(TraceRbLogSeqOf(rb.get(), slot)), lineOf(TraceRbLogSeqOf(rb.get(), next)))
+                    << msgNum << ": " << slot << "/" << next;
+            }
+            // Sequences lie past the last record.
+            EXPECT_GE(reinterpret_cast<const uint8_t*>(TraceRbLogSeqOf(rb.get(), slot)),
+                      reinterpret_cast<const uint8_t*>(TraceRbLogGetMsgByIndex(rb.get(), msgNum - 1U)) +
+                          rb->head.msgSize);
+        }
+    }
+    EXPECT_NE(offsetof(RbLogCtrl, writeIdx) / line, offsetof(RbLogCtrl, bufSize) / line);
+    EXPECT_NE(offsetof(RbLogCtrl, writeIdx) / line, offsetof(RbLogCtrl, errCount) / line);
+    EXPECT_NE(offsetof(RbLogCtrl, monotonicTime) / line, offsetof(RbLogCtrl, errCount) / line);
 }
 
 TEST_F(TraceRbLogTest, RecordsSharingACycleKeepTheirWriteOrder)

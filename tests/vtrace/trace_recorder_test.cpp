@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -129,6 +130,36 @@ TEST_F(TraceRecorderTest, RootFromTheEnvironmentOrTheDefault)
     }
 }
 
+// A directory path of exactly `length` characters below the scratch directory, made on disk.
+std::string MakePathOfLength(const std::string& base, size_t length)
+{
+    std::string path = base;
+    while (path.size() + 1 < length) {
+        const size_t part = std::min<size_t>(length - path.size() - 1, 200);
+        path += "/" + std::string(part, 'p');
+        if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+            return "";
+        }
+    }
+    return path;
+}
+
+TEST_F(TraceRecorderTest, WorkPathOf254CharactersIsTheLongestTaken)
+{
+    const std::string base = Canonical(scratch_.Path());
+    const std::string longest = MakePathOfLength(base, 254);
+    ASSERT_EQ(longest.size(), 254U);
+    InitWith(longest.c_str());
+    EXPECT_EQ(std::string(TraceRecorderGetRoot()), longest);
+
+    velmarlog::ClearRecords();
+    const std::string tooLong = MakePathOfLength(base, 255);
+    ASSERT_EQ(tooLong.size(), 255U);
+    InitWith(tooLong.c_str());
+    EXPECT_EQ(std::string(TraceRecorderGetRoot()), DefaultRoot());
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "strcpy env string failed"), 1);
+}
+
 TEST_F(TraceRecorderTest, ReadOnlyWorkPathFallsBackToTheDefault)
 {
     if (geteuid() == 0) {
@@ -233,6 +264,55 @@ TEST_F(TraceRecorderTest, EventFilesStayInTheirDirectory)
     }
     EXPECT_EQ(CountMessages(DLOG_ERROR, "invalid event file name"), 4);
     TraceFree(dir);
+}
+
+// Names that would lead a directory or file out of its parent, or name none.
+const char* const kUnsafeNames[] = {"../../../escaped", "..", ".", "", "a/b", "/abs"};
+
+TEST_F(TraceRecorderTest, NamesThatAreNotPlainMakeNoDirectoryOrFile)
+{
+    ASSERT_EQ(mkdir(scratch_.Sub("root").c_str(), 0700), 0);
+    InitWith(scratch_.Sub("root").c_str());
+    char timeStr[29] = "20240101000000000000";
+    for (const char* name : kUnsafeNames) {
+        velmarlog::ClearRecords();
+        EXPECT_EQ(TraceRecorderGetDir(timeStr, sizeof(timeStr), 1, name), nullptr) << name;
+        EXPECT_EQ(CountMessages(DLOG_ERROR, std::string("invalid dir name [") + name + "]."), 1) << name;
+        const TraceRecorderInfo tracer = {name, "obj", ".txt"};
+        const TraceRecorderInfo object = {"stackcore", name, ".txt"};
+        int32_t fd = -1;
+        EXPECT_EQ(TraceRecorderSafeGetFd(timeStr, sizeof(timeStr), &tracer, &fd), TRACE_FAILURE) << name;
+        EXPECT_EQ(TraceRecorderSafeGetFd(timeStr, sizeof(timeStr), &object, &fd), TRACE_FAILURE) << name;
+        EXPECT_EQ(fd, -1);
+    }
+    // Where "../../../escaped" would have led from the process directory.
+    EXPECT_FALSE(Exists(scratch_.Sub("escaped_event_1_20240101000000000000")));
+
+    // The ring holds only what was handed out: ten good directories later, none of the refused
+    // names was entered or removed.
+    TraceDirInfo* dir = TraceRecorderGetDir(timeStr, sizeof(timeStr), 1, "schedule");
+    ASSERT_NE(dir, nullptr);
+    for (const char* name : kUnsafeNames) {
+        const TraceRecorderInfo object = {"schedule", name, ".txt"};
+        int32_t fd = -1;
+        EXPECT_EQ(TraceRecorderGetFd(&object, dir, &fd), TRACE_FAILURE) << name;
+        const TraceFileInfo event = {name, "t", 1};
+        EXPECT_EQ(TraceRecorderGetEventFd(&event, dir, &fd), TRACE_FAILURE) << name;
+    }
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "invalid tracer file name"), 6);
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "invalid event file name"), 6);
+    TraceFree(dir);
+}
+
+TEST(TraceRecorderNames, PlainNamesAreSinglePathParts)
+{
+    for (const char* name : {"schedule", "a.b", "...", ".hidden", "x..", "e v"}) {
+        EXPECT_TRUE(TraceRecorderIsPlainName(name)) << name;
+    }
+    for (const char* name : kUnsafeNames) {
+        EXPECT_FALSE(TraceRecorderIsPlainName(name)) << name;
+    }
+    EXPECT_FALSE(TraceRecorderIsPlainName(nullptr));
 }
 
 TEST_F(TraceRecorderTest, SafeFormMakesTheChainOutsideTheRing)

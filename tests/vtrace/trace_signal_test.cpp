@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -117,6 +119,68 @@ TEST_F(TraceSignalTest, SecondSignalDuringTheSaveIsNotSwallowed)
     EXPECT_EQ(written, "i");
 }
 
+// A helper thread sends SIGTERM to the process once the SIGINT save has begun; the saving thread
+// blocks both signals, so the helper's own thread takes it.
+std::atomic<bool> g_saveBegun{false};
+
+void StartTermSender()
+{
+    std::thread([] {
+        while (!g_saveBegun.load(std::memory_order_acquire)) {
+            usleep(1000);
+        }
+        kill(getpid(), SIGTERM);
+    }).detach();
+}
+
+TraStatus SaveBrieflyAfterTag(const void* data)
+{
+    (void)WriteTag(data);
+    g_saveBegun.store(true, std::memory_order_release);
+    usleep(300000);
+    return TRACE_SUCCESS;
+}
+
+// A save that never ends, as one stuck on a blocked write.
+TraStatus SaveForever(const void* data)
+{
+    (void)WriteTag(data);
+    g_saveBegun.store(true, std::memory_order_release);
+    for (;;) {
+        sleep(1);
+    }
+}
+
+TEST_F(TraceSignalTest, SecondSignalFromAnotherThreadEndsTheProcessAfterTheSave)
+{
+    struct Case {
+        const char* name;
+        TraceSignalHandle save;
+    };
+    for (const Case& c : {Case{"save ends", SaveBrieflyAfterTag}, Case{"save hangs", SaveForever}}) {
+        ChildExit exit{};
+        std::string written = Run(
+            [&] {
+                // Only the second signal can end the process: the previous SIGINT action ignores it,
+                // and the watchdog tells a wait without end apart.
+                alarm(20);
+                signal(SIGINT, SIG_IGN);
+                int rc = SetUpWith(c.save, WriteTag);
+                if (rc != 0) {
+                    return rc;
+                }
+                StartTermSender();
+                raise(SIGINT);
+                sleep(10);
+                return 97;
+            },
+            &exit);
+        EXPECT_TRUE(exit.bySignal) << c.name;
+        EXPECT_EQ(exit.code, SIGTERM) << c.name;
+        EXPECT_EQ(written, "i") << c.name;
+    }
+}
+
 TEST_F(TraceSignalTest, IgnoredPreviousActionLetsTheProcessGoOnWithErrnoKept)
 {
     ChildExit exit{};
@@ -175,36 +239,40 @@ TEST(TraceSignalSetup, UnregisterRestoresOnlyWhileOurHandlerIsInstalled)
     EXPECT_EQ(exit.code, 0);
 }
 
-TEST(TraceSignalSetup, AddingAfterRegisterOrForOtherSignalsAddsNothing)
+TEST_F(TraceSignalTest, AddingAfterRegisterOrForOtherSignalsAddsNothing)
 {
-    ChildExit exit = RunInChild([] {
-        if (TraceSignalInit() != TRACE_SUCCESS) {
-            return 90;
-        }
-        const int32_t kill9[] = {SIGKILL};
-        if (TraceSignalAddFunc(kill9, 1, WriteTag, &g_tagInt) != TRACE_SUCCESS) {
-            return 91;
-        }
-        if (TraceSignalRegister() != TRACE_SUCCESS) {
-            return 92;
-        }
-        velmarlog::ClearRecords();
-        if (TraceSignalAddFunc(kBoth, 2, WriteTag, &g_tagInt) != TRACE_SUCCESS) {
-            return 93;
-        }
-        if (vtrace_test::CountMessages(DLOG_WARN, "signo 2 has already register to system.") != 1 ||
-            vtrace_test::CountMessages(DLOG_WARN, "signo 15 has already register to system.") != 1) {
-            return 94;
-        }
-        if (TraceSignalAddFunc(nullptr, 1, WriteTag, &g_tagInt) != TRACE_FAILURE) {
-            return 95;
-        }
-        // No callback was added, so the signal goes straight on to its default action.
-        raise(SIGTERM);
-        return 96;
-    });
+    ChildExit exit{};
+    std::string written = Run(
+        [] {
+            if (TraceSignalInit() != TRACE_SUCCESS) {
+                return 90;
+            }
+            const int32_t kill9[] = {SIGKILL};
+            if (TraceSignalAddFunc(kill9, 1, WriteTag, &g_tagInt) != TRACE_SUCCESS) {
+                return 91;
+            }
+            if (TraceSignalRegister() != TRACE_SUCCESS) {
+                return 92;
+            }
+            velmarlog::ClearRecords();
+            if (TraceSignalAddFunc(kBoth, 2, WriteTag, &g_tagInt) != TRACE_SUCCESS) {
+                return 93;
+            }
+            if (vtrace_test::CountMessages(DLOG_WARN, "signo 2 has already register to system.") != 1 ||
+                vtrace_test::CountMessages(DLOG_WARN, "signo 15 has already register to system.") != 1) {
+                return 94;
+            }
+            if (TraceSignalAddFunc(nullptr, 1, WriteTag, &g_tagInt) != TRACE_FAILURE) {
+                return 95;
+            }
+            raise(SIGTERM);
+            return 96;
+        },
+        &exit);
     EXPECT_TRUE(exit.bySignal);
     EXPECT_EQ(exit.code, SIGTERM);
+    // No callback was added: none ran before the signal went on to its default action.
+    EXPECT_EQ(written, "");
 }
 
 }  // namespace

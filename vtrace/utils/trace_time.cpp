@@ -146,15 +146,7 @@ TraStatus FormatTimeSafe(uint64_t timestamp, bool fileForm, char* buffer, uint32
 
 uint64_t GetCPUCycleCounter(void)
 {
-#if defined(__aarch64__)
-    uint64_t ticks;
-    __asm__ volatile("mrs %0, cntvct_el0" : "=r"(ticks));
-    return ticks;
-#else
-    struct timespec now;
-    (void)clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * kNsPerSec + static_cast<uint64_t>(now.tv_nsec);
-#endif
+    return TraceReadCounter();
 }
 
 uint64_t GetCPUCycleFrequency(void)

@@ -13,7 +13,24 @@
 
 #include "utrace/trace_types.h"
 
+#include <time.h>
+
 #define TRACE_TIME_STR_LEN 29U
+
+// The counter read itself, inlined into the library's submit path; GetCPUCycleCounter is its
+// exported form.
+inline uint64_t TraceReadCounter()
+{
+#if defined(__aarch64__)
+    uint64_t ticks;
+    __asm__ volatile("mrs %0, cntvct_el0" : "=r"(ticks));
+    return ticks;
+#else
+    struct timespec now;
+    (void)clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000ULL + static_cast<uint64_t>(now.tv_nsec);
+#endif
+}
 
 extern "C" {
 TRACE_EXPORT uint64_t GetCPUCycleCounter(void);

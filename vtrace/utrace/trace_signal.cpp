@@ -74,10 +74,24 @@ TraceSigAction* EntryOf(int32_t signo)
     return nullptr;
 }
 
+// How long a second SIGINT or SIGTERM waits for the first one's save before it takes its own
+// previous action anyway: a save stuck on a blocked write or a stalled disk must not leave the
+// process unable to end but by SIGKILL.
+constexpr int64_t kSecondSignalWaitMs = 3000;
+
+int64_t MonotonicMs()
+{
+    struct timespec now = {};
+    (void)clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Both calls are async-signal-safe.
 void WaitForFirstSave()
 {
     const struct timespec pause = {0, 1000000L};
-    while (!g_sigMgr.saved.load(std::memory_order_acquire)) {
+    const int64_t deadline = MonotonicMs() + kSecondSignalWaitMs;
+    while (!g_sigMgr.saved.load(std::memory_order_acquire) && MonotonicMs() < deadline) {
         (void)nanosleep(&pause, nullptr);
     }
 }

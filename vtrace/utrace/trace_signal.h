@@ -3,8 +3,8 @@
 
 // SIGINT and SIGTERM: one callback list per signal. The first of them to arrive runs its list
 // once, with both signals blocked, then the previous action is put back and the signal raised
-// again. A later SIGINT or SIGTERM that still reaches the handler waits for that save and then
-// takes its own previous action, so it is never swallowed.
+// again. A later SIGINT or SIGTERM that still reaches the handler waits for that save, at most a
+// few seconds, and then takes its own previous action, so it is never swallowed.
 
 #include "utrace/trace_types.h"
 

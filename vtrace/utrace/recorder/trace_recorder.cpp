@@ -28,7 +28,8 @@ static_assert(TRACE_FILE_FLAGS == 0x441, "trace files: write-only, created, appe
 // or it cannot be used.
 bool GetEnvPath(char* buf)
 {
-    if (TraceGetEnvString(kWorkPathEnv, buf, kWorkBufLen - 1) != TRACE_SUCCESS) {
+    // The work buffer holds up to 254 characters and the terminator.
+    if (TraceGetEnvString(kWorkPathEnv, buf, kWorkBufLen) != TRACE_SUCCESS) {
         return false;
     }
     TRACE_RUN_LOGI("env path: %s", buf);
@@ -199,11 +200,38 @@ bool CheckFileArgs(const void* info, const TraceDirInfo* dir, const int32_t* fd)
 // The device chooses event names and times; neither may lead the file out of its directory.
 bool IsPlainFileNamePart(const char* part)
 {
-    return part != nullptr && std::strchr(part, '/') == nullptr && std::strcmp(part, ".") != 0 &&
-           std::strcmp(part, "..") != 0 && std::strlen(part) <= static_cast<size_t>(kEventFileNameMax);
+    return TraceRecorderIsPlainName(part) && std::strlen(part) <= static_cast<size_t>(kEventFileNameMax);
+}
+
+// Tracer and object names of a tracer file.
+bool CheckTracerFileNames(const TraceRecorderInfo* info)
+{
+    if (!TraceRecorderIsPlainName(info->tracerName) || !TraceRecorderIsPlainName(info->objName) ||
+        info->suffix == nullptr) {
+        TRACE_LOGE("invalid tracer file name, tracer=%s, obj=%s.", info->tracerName != nullptr ? info->tracerName : "",
+                   info->objName != nullptr ? info->objName : "");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
+
+bool TraceRecorderIsPlainName(const char* name)
+{
+    if (name == nullptr || name[0] == '\0') {
+        return false;
+    }
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+        return false;
+    }
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == '/') {
+            return false;
+        }
+    }
+    return true;
+}
 
 TraStatus TraceRecorderMkdir(const char* path)
 {
@@ -262,6 +290,11 @@ TraceDirInfo* TraceRecorderGetDir(const char* timeStr, uint32_t timeStrLen, int3
         TRACE_LOG_NULL_PTR(timeStr == nullptr || timeStrLen == 0 ? "timeStr" : "tracerName");
         return nullptr;
     }
+    // The device trace client passes device-supplied event names here.
+    if (!TraceRecorderIsPlainName(tracerName)) {
+        TRACE_LOGE("invalid dir name [%s].", tracerName);
+        return nullptr;
+    }
     if (TraceRecorderMkdir(mgr->rootPath) != TRACE_SUCCESS) {
         TraceErrText err = TraceGetErrText();
         TRACE_LOGE("mkdir %s failed, strerr=%s.", mgr->rootPath, err.text);
@@ -287,7 +320,7 @@ TraceDirInfo* TraceRecorderGetDir(const char* timeStr, uint32_t timeStrLen, int3
 
 TraStatus TraceRecorderGetFd(const TraceRecorderInfo* info, const TraceDirInfo* dir, int32_t* fd)
 {
-    if (!CheckFileArgs(info, dir, fd)) {
+    if (!CheckFileArgs(info, dir, fd) || !CheckTracerFileNames(info)) {
         return TRACE_FAILURE;
     }
     char path[TRACE_FILE_PATH_LEN] = {};

@@ -31,6 +31,11 @@ typedef struct {
 } TraceFileInfo;
 
 extern "C" {
+// A name that may become one part of a path: not empty, no "/", neither "." nor "..". Tracer,
+// object and event names, some of them chosen by the device, pass it before they name a directory
+// or file. Signal-safe.
+TRACE_EXPORT bool TraceRecorderIsPlainName(const char* name);
+
 TRACE_EXPORT TraStatus TraceRecorderInit(void);
 TRACE_EXPORT void TraceRecorderExit(void);
 TRACE_EXPORT const char* TraceRecorderGetRoot(void);

@@ -19,7 +19,8 @@ TraStatus TraceRecorderSafeGetFd(const char* timeStr, uint32_t timeStrLen, const
 {
     const TraceRecorderMgr* mgr = g_recorderMgr;
     if (mgr == nullptr || timeStr == nullptr || timeStrLen == 0 || info == nullptr || fd == nullptr ||
-        info->tracerName == nullptr || info->objName == nullptr || info->suffix == nullptr) {
+        !TraceRecorderIsPlainName(info->tracerName) || !TraceRecorderIsPlainName(info->objName) ||
+        info->suffix == nullptr) {
         return TRACE_FAILURE;
     }
     char path[TRACE_FILE_PATH_LEN];

@@ -11,7 +11,7 @@
 
 namespace {
 
-// In a copy the slot metadata area is free: it holds one sort key per slot. Records that changed
+// In a copy the sequence area is free: it holds one sort key per slot. Records that changed
 // during the copy sort last, the others by cycle, then by write order; the low bits carry the slot.
 typedef struct {
     uint64_t cycle;
@@ -21,11 +21,11 @@ typedef struct {
 constexpr uint32_t kSlotBits = 10;
 constexpr uint64_t kSlotMask = (1ULL << kSlotBits) - 1U;
 static_assert(RB_LOG_MAX_MSG_NUM <= (1U << kSlotBits), "a slot number fits in the key");
-static_assert(sizeof(RbSortKey) == sizeof(RbSlotMeta), "one key per slot's metadata");
+static_assert(sizeof(RbSortKey) == 16, "the sequence area keeps 16 bytes per slot");
 
-RbSortKey* SortKeysOf(const RbLog* copy)
+RbSortKey* TraceRbLogSortKeys(const RbLog* copy)
 {
-    return reinterpret_cast<RbSortKey*>(RbLogMetaOf(copy, 0));
+    return static_cast<RbSortKey*>(TraceRbLogSeqArea(copy));
 }
 
 bool RbLogMsgCmp(const RbSortKey& a, const RbSortKey& b)
@@ -39,23 +39,23 @@ void TraceRbLogSort(RbLog* copy)
 {
     const uint32_t count = copy->head.bufSize;
     const size_t size = copy->head.msgSize;
-    RbSortKey* keys = SortKeysOf(copy);
+    RbSortKey* keys = TraceRbLogSortKeys(copy);
     std::sort(keys, keys + count, RbLogMsgCmp);
-    RbLogMsg* spare = RbLogScratch(copy);
+    RbLogMsg* spare = TraceRbLogScratch(copy);
     for (uint32_t start = 0; start < count; ++start) {
         if ((keys[start].orderSlot & kSlotMask) == start) {
             continue;
         }
-        std::memcpy(spare, TraceRbLogGetMsgByIndex(copy, start), size);
+        std::memcpy(spare, TraceRbLogMsgAt(copy, start), size);
         uint32_t pos = start;
         while (true) {
             const auto from = static_cast<uint32_t>(keys[pos].orderSlot & kSlotMask);
             keys[pos].orderSlot = (keys[pos].orderSlot & ~kSlotMask) | pos;
             if (from == start) {
-                std::memcpy(TraceRbLogGetMsgByIndex(copy, pos), spare, size);
+                std::memcpy(TraceRbLogMsgAt(copy, pos), spare, size);
                 break;
             }
-            std::memcpy(TraceRbLogGetMsgByIndex(copy, pos), TraceRbLogGetMsgByIndex(copy, from), size);
+            std::memcpy(TraceRbLogMsgAt(copy, pos), TraceRbLogMsgAt(copy, from), size);
             pos = from;
         }
     }
@@ -82,15 +82,15 @@ void TraceRbLogCopyCtrl(RbLog* copy, const RbLog* rb)
 void TraceRbLogCopyMsg(RbLog* copy, const RbLog* rb)
 {
     for (uint32_t slot = 0; slot < rb->head.bufSize; ++slot) {
-        RbLogMsg* dst = TraceRbLogGetMsgByIndex(copy, slot);
+        RbLogMsg* dst = TraceRbLogMsgAt(copy, slot);
         RbSlotRead read;
-        const bool stable = RbLogLoadStable(rb, slot, dst, rb->head.msgSize, &read);
-        *RbBusyByte(dst) = stable ? 0U : 1U;
-        SortKeysOf(copy)[slot] = {stable ? RbLogHeadOf(dst).cycle : UINT64_MAX, (read.index << kSlotBits) | slot};
+        const bool stable = TraceRbLogLoadStable(rb, slot, dst, rb->head.msgSize, &read);
+        *TraceRbLogBusyByte(dst) = stable ? 0U : 1U;
+        TraceRbLogSortKeys(copy)[slot] = {stable ? TraceRbLogHeadOf(dst).cycle : UINT64_MAX, (read.index << kSlotBits) | slot};
     }
 }
 
-void DestroyFieldList(TraceList* list)
+void TraceRbLogDestroyFieldList(TraceList* list)
 {
     (void)TraceListDestory(list);
     TraceFree(list);
@@ -121,13 +121,13 @@ TraStatus TraceRbLogCopyFieldList(RbLog* copy, const RbLog* rb)
             memcpy_s(fieldCopy, sizeof(TraceStructField), field, sizeof(TraceStructField)) != CBND_EOK) {
             TRACE_LOGE("[%s] memcpy_s struct field failed.", rb->head.name);
             TraceFree(fieldCopy);
-            DestroyFieldList(list);
+            TraceRbLogDestroyFieldList(list);
             return TRACE_FAILURE;
         }
         if (TraceListInsert(list, fieldCopy) != TRACE_SUCCESS) {
             TRACE_LOGE("[%s] insert struct list failed.", rb->head.name);
             TraceFree(fieldCopy);
-            DestroyFieldList(list);
+            TraceRbLogDestroyFieldList(list);
             return TRACE_FAILURE;
         }
     }
@@ -136,12 +136,12 @@ TraStatus TraceRbLogCopyFieldList(RbLog* copy, const RbLog* rb)
 }
 
 // Next record of a copy that is neither torn nor empty, or NULL at the end.
-RbLogMsg* NextUsable(RbLog* rb, RbMsgHead* head)
+RbLogMsg* TraceRbLogNextUsable(RbLog* rb, RbMsgHead* head)
 {
     while (rb->head.readIdx < rb->head.bufSize) {
-        RbLogMsg* msg = TraceRbLogGetMsgByIndex(rb, rb->head.readIdx);
+        RbLogMsg* msg = TraceRbLogMsgAt(rb, rb->head.readIdx);
         rb->head.readIdx++;
-        *head = RbLogHeadOf(msg);
+        *head = TraceRbLogHeadOf(msg);
         if (head->busy == 0 && head->txtSize != 0) {
             return msg;
         }
@@ -158,8 +158,8 @@ TraStatus TraceRbLogGetCopyOfRingBuffer(RbLog** newRb, const RbLog* rb)
         return TRACE_FAILURE;
     }
     *newRb = nullptr;
-    const size_t total = RbLogAllocSize(rb->head.bufSize, rb->head.msgSize);
-    auto* copy = static_cast<RbLog*>(TraceMalloc(total));
+    const size_t total = TraceRbLogAllocSize(rb->head.bufSize, rb->head.msgSize);
+    auto* copy = static_cast<RbLog*>(TraceRbLogAlloc(total));
     if (copy == nullptr) {
         TRACE_LOGE("[%s] malloc new ringbuffer failed, size : %zu.", rb->head.name, total);
         return TRACE_FAILURE;
@@ -187,7 +187,7 @@ TraStatus TraceRbLogReadRbMsg(RbLog* rb, char* timeStr, uint32_t timeStrSize, ch
         return TRACE_FAILURE;
     }
     RbMsgHead head;
-    RbLogMsg* msg = NextUsable(rb, &head);
+    RbLogMsg* msg = TraceRbLogNextUsable(rb, &head);
     if (msg == nullptr) {
         *buffer = nullptr;
         return TRACE_RING_BUFFER_EMPTY;
@@ -196,7 +196,7 @@ TraStatus TraceRbLogReadRbMsg(RbLog* rb, char* timeStr, uint32_t timeStrSize, ch
     if (ret != TRACE_SUCCESS) {
         return ret;
     }
-    char* txt = RbTxtOf(msg);
+    char* txt = TraceRbLogTxtOf(msg);
     txt[head.txtSize < rb->head.msgTxtSize ? head.txtSize : rb->head.msgTxtSize - 1U] = '\0';
     *buffer = txt;
     return TRACE_SUCCESS;
@@ -209,7 +209,7 @@ TraStatus TraceRbLogReadOriRbMsg(RbLog* rb, char** buffer, uint32_t* bufLen)
         return TRACE_FAILURE;
     }
     RbMsgHead head;
-    RbLogMsg* msg = NextUsable(rb, &head);
+    RbLogMsg* msg = TraceRbLogNextUsable(rb, &head);
     if (msg == nullptr) {
         *buffer = nullptr;
         *bufLen = 0;

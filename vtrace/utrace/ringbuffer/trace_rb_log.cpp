@@ -63,6 +63,80 @@ void TraceRbLogInitTime(RbLog* rb)
     TRACE_LOGI("monotonicTime %llu", static_cast<unsigned long long>(rb->head.monotonicTime));
 }
 
+// Checks a submit's arguments and gives the length stored: at most msgTxtSize bytes.
+bool TraceRbLogCheckWrite(const RbLog* rb, const char* buffer, uint32_t bufSize, uint32_t* len)
+{
+    if (rb == nullptr) {
+        TRACE_LOG_NULL_PTR("rb");
+        return false;
+    }
+    if (buffer == nullptr) {
+        TRACE_LOG_NULL_PTR("buffer");
+        return false;
+    }
+    if (bufSize == 0) {
+        TRACE_LOGE("invalid bufSize 0");
+        return false;
+    }
+    *len = bufSize;
+    if (bufSize > rb->head.msgTxtSize) {
+        TRACE_LOGW("[%s] msg size %u exceeded ringbuffer msg size %u, truncated.", rb->head.name, bufSize,
+                   rb->head.msgTxtSize);
+        *len = rb->head.msgTxtSize;
+    }
+    return true;
+}
+
+// Taking an index only has to be unique; the slot's busy flag and sequence order the data.
+inline uint64_t TraceRbLogNextIndex(RbLog* rb)
+{
+    return __atomic_fetch_add(&rb->head.writeIdx, 1U, __ATOMIC_RELAXED);
+}
+
+// A write that loses its record: counted, and one warning per round of the ring.
+TraStatus TraceRbLogRefuse(RbLog* rb, uint32_t mask, const char* reason, const char* buffer, uint32_t len,
+                           uint32_t slot)
+{
+    const uint32_t before = __atomic_fetch_add(&rb->head.errCount, 1U, __ATOMIC_RELAXED);
+    if ((before & mask) == 0) {
+        TRACE_LOGW("[%s] write msg [%.*s] in to index %u faild, %s", rb->head.name, static_cast<int>(len), buffer,
+                   slot, reason);
+    }
+    return TRACE_FAILURE;
+}
+
+// Fills the slot of write index `index`. Between taking the index and claiming the slot a writer
+// can be overtaken: others go round the ring and one with index + bufSize fills the same slot. The
+// newest record must win, so a writer whose index is older than the record the slot holds gives up.
+inline TraStatus TraceRbLogFillSlot(RbLog* rb, uint64_t index, uint64_t now, const char* buffer, uint32_t len)
+{
+    // Fields on the control block's read-only line, read once.
+    const uint32_t mask = rb->head.mask;
+    const uint64_t base = rb->head.monotonicTime;
+    const uint32_t slot = static_cast<uint32_t>(index) & mask;
+    RbLogMsg* msg = TraceRbLogMsgAt(rb, slot);
+    uint8_t* busy = TraceRbLogBusyByte(msg);
+    uint8_t idle = 0;
+    if (!__atomic_compare_exchange_n(busy, &idle, 1U, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+        return TraceRbLogRefuse(rb, mask, "buffer is busy", buffer, len, slot);
+    }
+    uint64_t* seq = TraceRbLogSeqOf(rb, slot);
+    // Only the holder of the busy byte changes the sequence; the claim above ordered the last change.
+    const uint64_t held = __atomic_load_n(seq, __ATOMIC_RELAXED);
+    if (TraceRbLogSeqIndex(held) > index) {
+        __atomic_store_n(busy, 0U, __ATOMIC_RELEASE);
+        return TraceRbLogRefuse(rb, mask, "buffer holds a newer msg", buffer, len, slot);
+    }
+    // Release stores below publish this odd sequence to any reader that sees their bytes.
+    __atomic_store_n(seq, TraceRbLogSeqFilling(index), __ATOMIC_RELAXED);
+    TraceRbLogSharedStore(TraceRbLogTxtOf(msg), buffer, len);
+    const RbMsgHead head = {now - base, len, 1U, {0, 0, 0}};
+    TraceRbLogSharedStore(msg, &head, offsetof(RbMsgHead, busy));
+    __atomic_store_n(seq, TraceRbLogSeqWhole(index), __ATOMIC_RELEASE);
+    __atomic_store_n(busy, 0U, __ATOMIC_RELEASE);
+    return TRACE_SUCCESS;
+}
+
 }  // namespace
 
 RbLog* TraceRbLogCreate(const char* name, const TraceAttr* attr)
@@ -84,8 +158,8 @@ RbLog* TraceRbLogCreate(const char* name, const TraceAttr* attr)
                    RB_LOG_MAX_SPACE);
         return nullptr;
     }
-    const size_t total = RbLogAllocSize(bufSize, msgSize);
-    auto* rb = static_cast<RbLog*>(TraceMalloc(total));
+    const size_t total = TraceRbLogAllocSize(bufSize, msgSize);
+    auto* rb = static_cast<RbLog*>(TraceRbLogAlloc(total));
     if (rb == nullptr) {
         TRACE_LOGE("[%s] malloc ring buffer failed.", name);
         return nullptr;
@@ -123,55 +197,26 @@ void TraceRbLogDestroy(RbLog* rb)
 
 TraStatus TraceRbLogWriteRbMsg(RbLog* rb, const char* buffer, uint32_t bufSize)
 {
-    if (rb == nullptr) {
-        TRACE_LOG_NULL_PTR("rb");
+    uint32_t len = 0;
+    if (!TraceRbLogCheckWrite(rb, buffer, bufSize, &len)) {
         return TRACE_FAILURE;
     }
-    if (buffer == nullptr) {
-        TRACE_LOG_NULL_PTR("buffer");
-        return TRACE_FAILURE;
-    }
-    if (bufSize == 0) {
-        TRACE_LOGE("invalid bufSize 0");
-        return TRACE_FAILURE;
-    }
-    uint32_t len = bufSize;
-    if (len > rb->head.msgTxtSize) {
-        TRACE_LOGW("[%s] msg size %u exceeded ringbuffer msg size %u, truncated.", rb->head.name, bufSize,
-                   rb->head.msgTxtSize);
-        len = rb->head.msgTxtSize;
-    }
-    const uint64_t now = GetCPUCycleCounter();
-    // Claiming an index only has to be unique; the slot's busy flag and sequence order the data.
-    const uint64_t index = __atomic_fetch_add(&rb->head.writeIdx, 1U, __ATOMIC_RELAXED);
-    const uint32_t slot = static_cast<uint32_t>(index) & rb->head.mask;
-    RbLogMsg* msg = TraceRbLogGetMsgByIndex(rb, slot);
-    uint8_t* busy = RbBusyByte(msg);
-    uint8_t idle = 0;
-    if (!__atomic_compare_exchange_n(busy, &idle, 1U, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
-        const uint32_t before = __atomic_fetch_add(&rb->head.errCount, 1U, __ATOMIC_RELAXED);
-        if ((before & rb->head.mask) == 0) {
-            TRACE_LOGW("[%s] write msg [%.*s] in to index %u faild, buffer is busy", rb->head.name,
-                       static_cast<int>(len), buffer, slot);
-        }
-        return TRACE_FAILURE;
-    }
-    RbSlotMeta* meta = RbLogMetaOf(rb, slot);
-    const uint64_t stable = __atomic_load_n(&meta->seq, __ATOMIC_RELAXED);
-    // Release stores below publish this odd sequence to any reader that sees their bytes.
-    __atomic_store_n(&meta->seq, stable + 1U, __ATOMIC_RELAXED);
-    RbSharedStore(RbTxtOf(msg), buffer, len);
-    RbMsgHead head = {now - rb->head.monotonicTime, len, 1U, {0, 0, 0}};
-    RbSharedStore(msg, &head, offsetof(RbMsgHead, busy));
-    __atomic_store_n(&meta->index, index, __ATOMIC_RELEASE);
-    __atomic_store_n(&meta->seq, stable + 2U, __ATOMIC_RELEASE);
-    __atomic_store_n(busy, 0U, __ATOMIC_RELEASE);
-    return TRACE_SUCCESS;
+    const uint64_t now = TraceReadCounter();
+    return TraceRbLogFillSlot(rb, TraceRbLogNextIndex(rb), now, buffer, len);
 }
 
-RbLogMsg* TraceRbLogGetMsgByIndex(const RbLog* rb, uint32_t index)
+uint64_t TraceRbLogTakeIndex(RbLog* rb)
 {
-    return reinterpret_cast<RbLogMsg*>(RbLogRecords(rb) + static_cast<size_t>(rb->head.msgSize) * index);
+    return TraceRbLogNextIndex(rb);
+}
+
+TraStatus TraceRbLogWriteRbMsgAt(RbLog* rb, uint64_t index, const char* buffer, uint32_t bufSize)
+{
+    uint32_t len = 0;
+    if (!TraceRbLogCheckWrite(rb, buffer, bufSize, &len)) {
+        return TRACE_FAILURE;
+    }
+    return TraceRbLogFillSlot(rb, index, TraceReadCounter(), buffer, len);
 }
 
 uint64_t TraceRbLogMsgTime(const RbLog* rb, uint64_t cycle)

@@ -13,12 +13,12 @@ struct RbCursor {
     int64_t order;  // -1: before every record of `cycle`
 };
 
-bool After(uint64_t cycle, uint64_t index, const RbCursor& cursor)
+bool TraceRbLogAfter(uint64_t cycle, uint64_t index, const RbCursor& cursor)
 {
     return cycle > cursor.cycle || (cycle == cursor.cycle && static_cast<int64_t>(index) > cursor.order);
 }
 
-bool Before(uint64_t cycle, uint64_t index, const RbCursor& other)
+bool TraceRbLogBefore(uint64_t cycle, uint64_t index, const RbCursor& other)
 {
     return cycle < other.cycle || (cycle == other.cycle && static_cast<int64_t>(index) < other.order);
 }
@@ -31,11 +31,11 @@ bool TraceRbLogGetOldestMsg(const RbLog* rb, const RbCursor& cursor, uint32_t* s
     for (uint32_t slot = 0; slot < rb->head.bufSize; ++slot) {
         RbMsgHead head;
         RbSlotRead read;
-        if (!RbLogLoadStable(rb, slot, &head, sizeof(head), &read) || head.busy != 0 || head.txtSize == 0 ||
-            !After(head.cycle, read.index, cursor)) {
+        if (!TraceRbLogLoadStable(rb, slot, &head, sizeof(head), &read) || head.busy != 0 || head.txtSize == 0 ||
+            !TraceRbLogAfter(head.cycle, read.index, cursor)) {
             continue;
         }
-        if (!found || Before(head.cycle, read.index, best)) {
+        if (!found || TraceRbLogBefore(head.cycle, read.index, best)) {
             best = {head.cycle, static_cast<int64_t>(read.index)};
             *slotOut = slot;
             *readOut = read;
@@ -48,41 +48,50 @@ bool TraceRbLogGetOldestMsg(const RbLog* rb, const RbCursor& cursor, uint32_t* s
 // Copies the oldest record after `cursor` into the scratch record. When its slot changed between
 // the scan and the copy the scan is repeated, at most once per slot, so that writers that keep
 // rewriting cannot hold the reader.
-bool TakeOldest(RbLog* rb, const RbCursor& cursor, uint32_t* slot, RbSlotRead* read)
+bool TraceRbLogTakeOldest(RbLog* rb, const RbCursor& cursor, uint32_t* slot, RbSlotRead* read)
 {
-    RbLogMsg* scratch = RbLogScratch(rb);
+    RbLogMsg* scratch = TraceRbLogScratch(rb);
     for (uint32_t attempt = 0; attempt <= rb->head.bufSize; ++attempt) {
         RbSlotRead scanned;
         if (!TraceRbLogGetOldestMsg(rb, cursor, slot, &scanned)) {
             return false;
         }
-        if (RbLogLoadStable(rb, *slot, scratch, rb->head.msgSize, read) && read->seq == scanned.seq) {
+        if (TraceRbLogLoadStable(rb, *slot, scratch, rb->head.msgSize, read) && read->seq == scanned.seq) {
             return true;
         }
     }
     return false;
 }
 
-// Marks the record consumed unless a writer has already replaced it.
-void Consume(RbLog* rb, uint32_t slot, uint64_t seqRead)
+// Marks the record consumed unless a writer has already replaced it. Holding the busy byte keeps
+// writers out; readers beside this one see the old size or 0, and either way a whole record, so
+// the sequence stays as it is. A writer that holds the byte with the sequence unchanged is about
+// to change it or, overtaken, to give up untouched: the claim is retried for a bounded while, so
+// that the record is not handed out again.
+void TraceRbLogConsume(RbLog* rb, uint32_t slot, uint64_t seqRead)
 {
-    RbLogMsg* msg = TraceRbLogGetMsgByIndex(rb, slot);
-    uint8_t* busy = RbBusyByte(msg);
-    uint8_t idle = 0;
-    if (!__atomic_compare_exchange_n(busy, &idle, 1U, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
-        return;
+    constexpr uint32_t kClaimTries = 1000;
+    RbLogMsg* msg = TraceRbLogMsgAt(rb, slot);
+    uint8_t* busy = TraceRbLogBusyByte(msg);
+    const uint64_t* seq = TraceRbLogSeqOf(rb, slot);
+    for (uint32_t attempt = 0; attempt < kClaimTries; ++attempt) {
+        uint8_t idle = 0;
+        if (__atomic_compare_exchange_n(busy, &idle, 1U, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+            if (__atomic_load_n(seq, __ATOMIC_RELAXED) == seqRead) {
+                const uint32_t empty = 0;
+                TraceRbLogSharedStore(reinterpret_cast<uint8_t*>(msg) + offsetof(RbMsgHead, txtSize), &empty,
+                                      sizeof(empty));
+            }
+            __atomic_store_n(busy, 0U, __ATOMIC_RELEASE);
+            return;
+        }
+        if (__atomic_load_n(seq, __ATOMIC_ACQUIRE) != seqRead) {
+            return;
+        }
     }
-    RbSlotMeta* meta = RbLogMetaOf(rb, slot);
-    if (__atomic_load_n(&meta->seq, __ATOMIC_RELAXED) == seqRead) {
-        __atomic_store_n(&meta->seq, seqRead + 1U, __ATOMIC_RELAXED);
-        const uint32_t empty = 0;
-        RbSharedStore(reinterpret_cast<uint8_t*>(msg) + offsetof(RbMsgHead, txtSize), &empty, sizeof(empty));
-        __atomic_store_n(&meta->seq, seqRead + 2U, __ATOMIC_RELEASE);
-    }
-    __atomic_store_n(busy, 0U, __ATOMIC_RELEASE);
 }
 
-uint32_t ShownLen(const RbLog* rb, const RbMsgHead& head)
+uint32_t TraceRbLogShownLen(const RbLog* rb, const RbMsgHead& head)
 {
     return head.txtSize < rb->head.msgTxtSize ? head.txtSize : rb->head.msgTxtSize;
 }
@@ -102,18 +111,18 @@ TraStatus TraceRbLogReadRbMsgSafe(RbLog* rb, char* timeStr, uint32_t timeStrSize
     }
     uint32_t slot = 0;
     RbSlotRead read;
-    if (!TakeOldest(rb, RbCursor{0, -1}, &slot, &read)) {
+    if (!TraceRbLogTakeOldest(rb, RbCursor{0, -1}, &slot, &read)) {
         return TRACE_RING_BUFFER_EMPTY;
     }
-    RbLogMsg* scratch = RbLogScratch(rb);
-    const RbMsgHead head = RbLogHeadOf(scratch);
+    RbLogMsg* scratch = TraceRbLogScratch(rb);
+    const RbMsgHead head = TraceRbLogHeadOf(scratch);
     TraStatus ret = TimestampToStrSafe(TraceRbLogMsgTime(rb, head.cycle), timeStr, timeStrSize);
     if (ret != TRACE_SUCCESS) {
         return ret;
     }
-    char* txt = RbTxtOf(scratch);
+    char* txt = TraceRbLogTxtOf(scratch);
     txt[head.txtSize < rb->head.msgTxtSize ? head.txtSize : rb->head.msgTxtSize - 1U] = '\0';
-    Consume(rb, slot, read.seq);
+    TraceRbLogConsume(rb, slot, read.seq);
     rb->head.readIdx++;
     *buffer = txt;
     return TRACE_SUCCESS;
@@ -129,14 +138,14 @@ TraStatus TraceRbLogReadOriRbMsgSafe(RbLog* rb, char** buffer, uint32_t* bufLen,
     const RbCursor cursor = {*cycle, rb->head.readOrder};
     uint32_t slot = 0;
     RbSlotRead read;
-    if (!TakeOldest(rb, cursor, &slot, &read)) {
+    if (!TraceRbLogTakeOldest(rb, cursor, &slot, &read)) {
         return TRACE_RING_BUFFER_EMPTY;
     }
-    RbLogMsg* scratch = RbLogScratch(rb);
-    const RbMsgHead head = RbLogHeadOf(scratch);
-    *RbBusyByte(scratch) = 0;
+    RbLogMsg* scratch = TraceRbLogScratch(rb);
+    const RbMsgHead head = TraceRbLogHeadOf(scratch);
+    *TraceRbLogBusyByte(scratch) = 0;
     *buffer = reinterpret_cast<char*>(scratch);
-    *bufLen = static_cast<uint32_t>(sizeof(RbMsgHead)) + ShownLen(rb, head);
+    *bufLen = static_cast<uint32_t>(sizeof(RbMsgHead)) + TraceRbLogShownLen(rb, head);
     *cycle = head.cycle;
     rb->head.readOrder = static_cast<int64_t>(read.index);
     rb->head.readIdx++;

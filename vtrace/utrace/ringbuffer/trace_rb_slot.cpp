@@ -1,16 +1,13 @@
 #include "utrace/ringbuffer/trace_rb_slot.h"
 
+#include "utrace/util/trace_log.h"
+
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 constexpr size_t kWord = sizeof(uint64_t);
-
-size_t MetaOffset(uint32_t bufSize, uint32_t msgSize)
-{
-    size_t end = sizeof(RbLog) + static_cast<size_t>(bufSize) * msgSize;
-    return (end + kWord - 1) / kWord * kWord;
-}
 
 bool Aligned(const void* p)
 {
@@ -19,47 +16,34 @@ bool Aligned(const void* p)
 
 }  // namespace
 
-static_assert(sizeof(RbLog) % sizeof(uint64_t) == 0, "records start 8-byte aligned");
+static_assert(sizeof(RbLog) % TRACE_CACHE_LINE == 0, "records start on a cache line");
+static_assert(RB_LOG_MAX_MSG_NUM * 16U / TRACE_CACHE_LINE * (TRACE_CACHE_LINE / kWord) >= RB_LOG_MAX_MSG_NUM,
+              "every slot's word fits on its line");
 
-size_t RbLogAllocSize(uint32_t bufSize, uint32_t msgSize)
+size_t TraceRbLogAllocSize(uint32_t bufSize, uint32_t msgSize)
 {
-    return MetaOffset(bufSize, msgSize) + static_cast<size_t>(bufSize) * sizeof(RbSlotMeta) + msgSize;
+    const size_t end = TraceRbLogSeqAreaOffset(bufSize, msgSize) +
+                       static_cast<size_t>(TraceRbLogSeqLines(bufSize)) * TRACE_CACHE_LINE + msgSize;
+    return (end + TRACE_CACHE_LINE - 1U) / TRACE_CACHE_LINE * TRACE_CACHE_LINE;
 }
 
-uint8_t* RbLogRecords(const RbLog* rb)
+void* TraceRbLogAlloc(size_t size)
 {
-    return reinterpret_cast<uint8_t*>(const_cast<RbLog*>(rb)) + sizeof(RbLog);
-}
-
-RbSlotMeta* RbLogMetaOf(const RbLog* rb, uint32_t slot)
-{
-    uint8_t* base = reinterpret_cast<uint8_t*>(const_cast<RbLog*>(rb));
-    return reinterpret_cast<RbSlotMeta*>(base + MetaOffset(rb->head.bufSize, rb->head.msgSize)) + slot;
-}
-
-RbLogMsg* RbLogScratch(const RbLog* rb)
-{
-    return reinterpret_cast<RbLogMsg*>(RbLogMetaOf(rb, rb->head.bufSize));
-}
-
-void RbSharedStore(void* sharedDst, const void* src, size_t len)
-{
-    auto* d = static_cast<uint8_t*>(sharedDst);
-    auto* s = static_cast<const uint8_t*>(src);
-    for (; len > 0 && !Aligned(d); --len) {
-        __atomic_store_n(d++, *s++, __ATOMIC_RELEASE);
+    void* block = nullptr;
+    if (posix_memalign(&block, TRACE_CACHE_LINE, size) != 0) {
+        TRACE_LOGE("malloc failed, size=%zu.", size);
+        return nullptr;
     }
-    for (; len >= kWord; len -= kWord, d += kWord, s += kWord) {
-        uint64_t word;
-        std::memcpy(&word, s, kWord);
-        __atomic_store_n(reinterpret_cast<uint64_t*>(d), word, __ATOMIC_RELEASE);
-    }
-    for (; len > 0; --len) {
-        __atomic_store_n(d++, *s++, __ATOMIC_RELEASE);
-    }
+    std::memset(block, 0, size);
+    return block;
 }
 
-void RbSharedLoad(void* dst, const void* sharedSrc, size_t len)
+RbLogMsg* TraceRbLogGetMsgByIndex(const RbLog* rb, uint32_t index)
+{
+    return TraceRbLogMsgAt(rb, index);
+}
+
+void TraceRbLogSharedLoad(void* dst, const void* sharedSrc, size_t len)
 {
     auto* d = static_cast<uint8_t*>(dst);
     auto* s = static_cast<const uint8_t*>(sharedSrc);
@@ -75,19 +59,19 @@ void RbSharedLoad(void* dst, const void* sharedSrc, size_t len)
     }
 }
 
-bool RbLogLoadStable(const RbLog* rb, uint32_t slot, void* dst, size_t len, RbSlotRead* read)
+bool TraceRbLogLoadStable(const RbLog* rb, uint32_t slot, void* dst, size_t len, RbSlotRead* read)
 {
-    const RbSlotMeta* meta = RbLogMetaOf(rb, slot);
-    const uint64_t before = __atomic_load_n(&meta->seq, __ATOMIC_ACQUIRE);
+    const uint64_t* seq = TraceRbLogSeqOf(rb, slot);
+    const uint64_t before = __atomic_load_n(seq, __ATOMIC_ACQUIRE);
     // Acquire loads: one that sees a byte of a newer write also sees that write's odd sequence below.
-    RbSharedLoad(dst, TraceRbLogGetMsgByIndex(rb, slot), len);
-    read->index = __atomic_load_n(&meta->index, __ATOMIC_ACQUIRE);
-    const uint64_t after = __atomic_load_n(&meta->seq, __ATOMIC_RELAXED);
+    TraceRbLogSharedLoad(dst, TraceRbLogMsgAt(rb, slot), len);
+    const uint64_t after = __atomic_load_n(seq, __ATOMIC_RELAXED);
     read->seq = before;
+    read->index = TraceRbLogSeqIndex(before);
     return before == after && before % 2 == 0;
 }
 
-RbMsgHead RbLogHeadOf(const void* msg)
+RbMsgHead TraceRbLogHeadOf(const void* msg)
 {
     RbMsgHead head;
     std::memcpy(&head, msg, sizeof(head));

@@ -1,29 +1,110 @@
 #ifndef VTRACE_UTRACE_RINGBUFFER_TRACE_RB_SLOT_H
 #define VTRACE_UTRACE_RINGBUFFER_TRACE_RB_SLOT_H
 
-// Slot access shared by the writer and the readers of a ring: where each part of the allocation
-// lies, and the atomic byte copies that let readers run beside writers without a data race.
+// The bottom layer of the ring: where each part of the allocation lies, the slot sequences, and
+// the atomic copies that let readers run beside writers without a data race.
 
 #include "utrace/ringbuffer/trace_rb_log.h"
 
-// Beside each record, outside its head: the slot's sequence (odd while a writer fills the slot)
-// and the write index of the record it holds, which orders records that share a counter value.
-typedef struct {
-    uint64_t seq;
-    uint64_t index;
-} RbSlotMeta;
+// Sequence words of a slot: see trace_rb_log.h.
+inline uint64_t TraceRbLogSeqFilling(uint64_t index)
+{
+    return 2U * index + 1U;
+}
+inline uint64_t TraceRbLogSeqWhole(uint64_t index)
+{
+    return 2U * index + 2U;
+}
+// Write index of the record a stable sequence names; 0 for a slot never written.
+inline uint64_t TraceRbLogSeqIndex(uint64_t seq)
+{
+    return seq >= 2U ? seq / 2U - 1U : 0U;
+}
 
-size_t RbLogAllocSize(uint32_t bufSize, uint32_t msgSize);
-uint8_t* RbLogRecords(const RbLog* rb);
-RbSlotMeta* RbLogMetaOf(const RbLog* rb, uint32_t slot);
-// One record after the slot metadata: the signal path's copy of the record it hands out.
-RbLogMsg* RbLogScratch(const RbLog* rb);
+size_t TraceRbLogAllocSize(uint32_t bufSize, uint32_t msgSize);
+// A zero-filled ring allocation of `size` bytes, starting on a cache line; freed by TraceFree.
+void* TraceRbLogAlloc(size_t size);
+
+inline uint8_t* TraceRbLogRecords(const RbLog* rb)
+{
+    return reinterpret_cast<uint8_t*>(const_cast<RbLog*>(rb)) + sizeof(RbLog);
+}
+
+// The record in `slot`; the writer's own, inlined form of TraceRbLogGetMsgByIndex.
+inline RbLogMsg* TraceRbLogMsgAt(const RbLog* rb, uint32_t slot)
+{
+    return reinterpret_cast<RbLogMsg*>(TraceRbLogRecords(rb) + static_cast<size_t>(rb->head.msgSize) * slot);
+}
+
+// The sequence area: whole cache lines after the records, at least 16 bytes per slot (a copy keeps
+// its sort keys there), and at least one line for each of up to 16 neighbouring slots, the writers
+// that run at once. Both counts are powers of two.
+inline uint32_t TraceRbLogSeqLines(uint32_t bufSize)
+{
+    const uint32_t byRoom = bufSize * 16U / TRACE_CACHE_LINE;
+    const uint32_t bySpread = bufSize < 16U ? bufSize : 16U;
+    return byRoom > bySpread ? byRoom : bySpread;
+}
+
+inline size_t TraceRbLogSeqAreaOffset(uint32_t bufSize, uint32_t msgSize)
+{
+    const size_t end = sizeof(RbLog) + static_cast<size_t>(bufSize) * msgSize;
+    return (end + TRACE_CACHE_LINE - 1U) / TRACE_CACHE_LINE * TRACE_CACHE_LINE;
+}
+
+inline void* TraceRbLogSeqArea(const RbLog* rb)
+{
+    return reinterpret_cast<uint8_t*>(const_cast<RbLog*>(rb)) +
+           TraceRbLogSeqAreaOffset(rb->head.bufSize, rb->head.msgSize);
+}
+
+// The sequence word of `slot`. Neighbouring slots' words lie on different cache lines: slot s sits
+// on line s mod (number of lines), so writers on neighbouring indices never share one.
+inline uint64_t* TraceRbLogSeqOf(const RbLog* rb, uint32_t slot)
+{
+    const uint32_t lines = TraceRbLogSeqLines(rb->head.bufSize);
+    const size_t word = static_cast<size_t>(slot & (lines - 1U)) * (TRACE_CACHE_LINE / sizeof(uint64_t)) +
+                        (slot >> __builtin_ctz(lines));
+    return static_cast<uint64_t*>(TraceRbLogSeqArea(rb)) + word;
+}
+
+// One record after the sequence area: the signal path's copy of the record it hands out.
+inline RbLogMsg* TraceRbLogScratch(const RbLog* rb)
+{
+    return reinterpret_cast<RbLogMsg*>(static_cast<uint8_t*>(TraceRbLogSeqArea(rb)) +
+                                       static_cast<size_t>(TraceRbLogSeqLines(rb->head.bufSize)) * TRACE_CACHE_LINE);
+}
 
 // Copies into shared memory with release stores, and out of it with acquire loads: a reader that
 // sees any byte of a write also sees the sequence change that came before it. (Plain moves on
 // x86_64; no fences, which ThreadSanitizer does not model.)
-void RbSharedStore(void* sharedDst, const void* src, size_t len);
-void RbSharedLoad(void* dst, const void* sharedSrc, size_t len);
+//
+// Both split a range at 8-byte boundaries of the address: aligned words move as words, the bytes
+// before the first and after the last boundary one by one. A writer's range (the text, the head's
+// first 12 bytes) and a reader's (the whole record) start at different offsets, so a reader may
+// load as one word bytes that a writer stored singly, or the busy byte another writer swapped.
+// That is sound on both targets: each of these accesses is single-copy atomic at its own size and
+// coherent with the others on the same bytes (x86-64 for any aligned access up to 8 bytes,
+// AArch64's memory model for mixed-size accesses alike), and the release and acquire orders hold
+// between accesses of any size. A word that mixes bytes of two writes is possible only while the
+// slot's sequence changes, and the reader then drops what it read.
+inline void TraceRbLogSharedStore(void* sharedDst, const void* src, size_t len)
+{
+    auto* d = static_cast<uint8_t*>(sharedDst);
+    auto* s = static_cast<const uint8_t*>(src);
+    for (; len > 0 && reinterpret_cast<uintptr_t>(d) % sizeof(uint64_t) != 0; --len) {
+        __atomic_store_n(d++, *s++, __ATOMIC_RELEASE);
+    }
+    for (; len >= sizeof(uint64_t); len -= sizeof(uint64_t), d += sizeof(uint64_t), s += sizeof(uint64_t)) {
+        uint64_t word;
+        __builtin_memcpy(&word, s, sizeof(word));
+        __atomic_store_n(reinterpret_cast<uint64_t*>(d), word, __ATOMIC_RELEASE);
+    }
+    for (; len > 0; --len) {
+        __atomic_store_n(d++, *s++, __ATOMIC_RELEASE);
+    }
+}
+void TraceRbLogSharedLoad(void* dst, const void* sharedSrc, size_t len);
 
 // A record as read from a live slot.
 typedef struct {
@@ -33,20 +114,20 @@ typedef struct {
 
 // Copies the record in `slot` (its first `len` bytes) into `dst` and tells whether it was stable:
 // no writer held or changed it during the copy.
-bool RbLogLoadStable(const RbLog* rb, uint32_t slot, void* dst, size_t len, RbSlotRead* read);
+bool TraceRbLogLoadStable(const RbLog* rb, uint32_t slot, void* dst, size_t len, RbSlotRead* read);
 
 // Parts of a record by byte offset: records of a ring whose size is not a multiple of 8 lie
 // unaligned, so they are never accessed through their struct members.
-inline uint8_t* RbBusyByte(const void* msg)
+inline uint8_t* TraceRbLogBusyByte(const void* msg)
 {
     return static_cast<uint8_t*>(const_cast<void*>(msg)) + offsetof(RbMsgHead, busy);
 }
-inline char* RbTxtOf(const void* msg)
+inline char* TraceRbLogTxtOf(const void* msg)
 {
     return static_cast<char*>(const_cast<void*>(msg)) + sizeof(RbMsgHead);
 }
 
 // Head fields of a record in private memory, where it may lie unaligned.
-RbMsgHead RbLogHeadOf(const void* msg);
+RbMsgHead TraceRbLogHeadOf(const void* msg);
 
 #endif
