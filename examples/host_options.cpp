@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
-#include <sstream>
+#include <cstdint>
+
+#include "op_attribute_kinds.h"
 
 namespace vixo_example {
 namespace {
@@ -42,15 +44,32 @@ bool ParseReal(const std::string& text, T* value)
     return true;
 }
 
+// Every part, a trailing empty one too (so "1x2x" is refused, not read as 1x2); none for an empty
+// text.
 std::vector<std::string> Split(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, separator)) {
-        parts.push_back(part);
+    if (text.empty()) {
+        return parts;
     }
+    size_t start = 0;
+    for (size_t end = text.find(separator); end != std::string::npos; end = text.find(separator, start)) {
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    parts.push_back(text.substr(start));
     return parts;
+}
+
+// An integer within [low, high].
+bool ParseIntIn(const std::string& text, int64_t low, int64_t high, int64_t* value)
+{
+    int64_t v = 0;
+    if (!ParseInt(text, &v) || v < low || v > high) {
+        return false;
+    }
+    *value = v;
+    return true;
 }
 
 // Comma-separated values, each read by `parse`.
@@ -143,7 +162,7 @@ bool ParseNamed(const std::string& text, const std::map<std::string, int64_t>& n
     int64_t v = 0;
     if (it != names.end()) {
         v = it->second;
-    } else if (!ParseInt(text, &v)) {
+    } else if (!ParseIntIn(text, INT32_MIN, INT32_MAX, &v)) {
         return false;
     }
     *value = static_cast<int32_t>(v);
@@ -197,18 +216,33 @@ bool ParseTensor(const std::string& text, vixo_test::TensorSpec* tensorSpec)
 // The example host keeps every input in host memory; larger inputs are refused.
 constexpr uint64_t kMaxZeroInputBytes = 256ULL << 20;
 
-bool TensorBytes(const vixo_test::TensorSpec& tensorSpec, uint64_t* bytes)
+// The bytes of zeros an input given no values holds; false with a message when its shape has a
+// dimension below 1 or it would be larger than the host keeps.
+bool TensorBytes(const vixo_test::TensorSpec& tensorSpec, size_t inputIdx, uint64_t* bytes, std::string* error)
 {
     const std::vector<int64_t>& dims = tensorSpec.storageDims ? *tensorSpec.storageDims : tensorSpec.dims;
     uint64_t total = vixo_test::ElementBytes(tensorSpec.tensorDataType.value_or(tensorSpec.dataType));
     for (int64_t dim : dims) {
-        if (dim <= 0 || static_cast<uint64_t>(dim) > kMaxZeroInputBytes / total) {
+        if (dim <= 0) {
+            *error = "input " + std::to_string(inputIdx) + " has dimension " + std::to_string(dim) +
+                     "; an input given no values needs every dimension of at least 1";
+            return false;
+        }
+        if (static_cast<uint64_t>(dim) > kMaxZeroInputBytes / total) {
+            *error = "input of more than " + std::to_string(kMaxZeroInputBytes) + " bytes given no values (input " +
+                     std::to_string(inputIdx) + ")";
             return false;
         }
         total *= static_cast<uint64_t>(dim);
     }
     *bytes = total;
     return true;
+}
+
+// The most a number option takes: what its field holds.
+int64_t NumberLimit(const std::string& option)
+{
+    return option == "--test-workspace" ? INT64_MAX : static_cast<int64_t>(UINT32_MAX);
 }
 
 }  // namespace
@@ -227,10 +261,9 @@ std::string Usage(const char* program)
            "  --attr KIND:VALUE               an attribute in op order: int:3, float:0.5, bool:1, str:HWC,\n"
            "                                  ints:1,2,3, floats:1.5,0.5, pairs:1,2;3,4, none: (repeatable)\n"
            "  --no-stream                     give the node no stream\n"
-           "  --runs N                        task requests to run (default 1)\n"
-           "  --with-test-kernels             register the test-only op type VixoTestScripted\n"
-           "  --test-workspace BYTES          workspace that VixoTestScripted asks for\n"
-           "  --test-tasks N                  task descriptors that VixoTestScripted writes\n"
+           "  --runs N                        task requests to run (default 1, at most 4294967295)\n"
+           "  --test-workspace BYTES          workspace that VixoTestScripted asks for (the test plug-in)\n"
+           "  --test-tasks N                  task descriptors that VixoTestScripted writes (default 1)\n"
            "  --debug                         show debug and info records too\n";
 }
 
@@ -281,21 +314,21 @@ bool ParseOptions(int argc, char** argv, HostOptions* options, std::string* erro
             }
             options->attrs.push_back(AttrOption{value.substr(0, colon), value.substr(colon + 1)});
         } else if (arg == "--runs" || arg == "--test-workspace" || arg == "--test-tasks") {
-            if (!next(&value) || !ParseInt(value, &number) || number < 0) {
-                *error = "bad number for " + arg + ": " + value;
+            if (!next(&value) || !ParseIntIn(value, 0, NumberLimit(arg), &number)) {
+                *error = "bad number for " + arg + ": " + value + " (0 to " + std::to_string(NumberLimit(arg)) + ")";
                 return false;
             }
             if (arg == "--runs") {
-                options->runs = static_cast<unsigned>(number);
+                options->runs = static_cast<uint32_t>(number);
             } else if (arg == "--test-workspace") {
                 options->testWorkspace = static_cast<uint64_t>(number);
+                options->scriptTestKernel = true;
             } else {
                 options->testTasks = static_cast<uint32_t>(number);
+                options->scriptTestKernel = true;
             }
         } else if (arg == "--no-stream") {
             options->stream = false;
-        } else if (arg == "--with-test-kernels") {
-            options->testKernels = true;
         } else if (arg == "--debug") {
             options->debug = true;
         } else {
@@ -327,8 +360,7 @@ bool BuildNode(const HostOptions& options, HostNode* host, std::string* error)
             // Inputs given no values are zeros in host memory, so a kernel that reads one on the
             // host reads real bytes, as it would from the runtime.
             uint64_t bytes = 0;
-            if (!TensorBytes(tensorSpec, &bytes)) {
-                *error = "input of more than " + std::to_string(kMaxZeroInputBytes) + " bytes given no values";
+            if (!TensorBytes(tensorSpec, host->hostData.size(), &bytes, error)) {
                 return false;
             }
             host->hostData.emplace_back(static_cast<size_t>(bytes), 0);
@@ -339,7 +371,8 @@ bool BuildNode(const HostOptions& options, HostNode* host, std::string* error)
     for (const auto& tensorSpec : options.outputs) {
         builder.Output(tensorSpec);
     }
-    for (const auto& attr : options.attrs) {
+    for (size_t index = 0; index < options.attrs.size(); ++index) {
+        const AttrOption& attr = options.attrs[index];
         int64_t number = 0;
         float real = 0;
         std::vector<int64_t> list;
@@ -371,6 +404,9 @@ bool BuildNode(const HostOptions& options, HostNode* host, std::string* error)
             builder.AbsentAttr();
         } else {
             *error = "bad attribute: " + attr.kind + ":" + attr.value;
+            return false;
+        }
+        if (!CheckAttributeKind(options.opType, index, attr.kind, error)) {
             return false;
         }
     }

@@ -37,8 +37,8 @@ struct HostOptions {
     std::vector<vixo_test::TensorSpec> outputs;
     std::vector<AttrOption> attrs;
     bool stream = true;
-    unsigned runs = 1;
-    bool testKernels = false;
+    uint32_t runs = 1;
+    bool scriptTestKernel = false;  // --test-workspace or --test-tasks given: the plug-in must be the test one
     uint64_t testWorkspace = 0;
     uint32_t testTasks = 1;
     bool debug = false;

@@ -1,5 +1,6 @@
-// Plays the host runtime: loads the kernel plug-in, builds one node from the command line, and runs
-// the workspace request and the task requests in the runtime's order, printing what happened.
+// Plays the host runtime: loads the kernel plug-in named on the command line (and nothing else: the
+// host links no kernels of its own), builds one node from the command line, and runs the workspace
+// request and the task requests in the runtime's order, printing what happened.
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include "host_report.h"
 #include "mpi_standin/mpi_control.h"
 #include "runtime_driver.h"
-#include "test_kernels.h"
 #include "velmarlog/log.h"
 #include "velmarlog/log_control.h"
 
@@ -19,6 +19,10 @@ int Fail(const std::string& message)
     std::fprintf(stderr, "vixo_example_host: %s\n", message.c_str());
     return 2;
 }
+
+// The test plug-in's scripting entry, for --test-workspace and --test-tasks.
+using TestKernelScript = void (*)(uint64_t workspaceSize, uint32_t sqeNum);
+constexpr const char* kTestKernelScript = "VixoTestKernelScript";
 
 }  // namespace
 
@@ -37,12 +41,12 @@ int main(int argc, char** argv)
     if (!driver.Load(options.plugin, &error)) {
         return Fail(error);
     }
-    if (options.testKernels) {
-        vixo_test::RegisterTestKernels();
-        vixo_test::KernelScript script;
-        script.workspaceSize = options.testWorkspace;
-        script.sqeNum = options.testTasks;
-        vixo_test::SetKernelScript(script);
+    if (options.scriptTestKernel) {
+        auto script = reinterpret_cast<TestKernelScript>(driver.Symbol(kTestKernelScript));
+        if (script == nullptr) {
+            return Fail(options.plugin + " has no test kernels to script (" + kTestKernelScript + ")");
+        }
+        script(options.testWorkspace, options.testTasks);
         // The node's task area holds 10 descriptors; a larger count is left for the launch to refuse.
         mpi_standin::ScriptBuild({0, std::min(options.testTasks, 10U), {}});
     }
@@ -83,7 +87,7 @@ int main(int argc, char** argv)
     }
 
     int status = 0;
-    for (unsigned run = 1; run <= options.runs; ++run) {
+    for (uint64_t run = 1; run <= options.runs; ++run) {
         vixo_example::StartRequest();
         result = driver.GenerateTask(*node);
         vixo_example::PrintRequest("task request " + std::to_string(run), result, minLevel);

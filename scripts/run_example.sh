@@ -7,15 +7,16 @@ bash scripts/install_deps.sh
 bash scripts/build.sh native
 host="build/native/bin/vixo_example_host"
 plugin="build/native/lib/libvixo_rtkernel.so"
+test_plugin="build/native/lib/libvixo_test_plugin.so"
 
 echo "== an op type no kernel is registered for: refused on both roads"
 "$host" --plugin "$plugin" --op NoSuchOp || true
 
 echo "== the test-only op type: two 1 KiB workspace blocks, three descriptors launched one by one"
-"$host" --plugin "$plugin" --with-test-kernels --op VixoTestScripted --test-workspace 1024 --test-tasks 3
+"$host" --plugin "$test_plugin" --op VixoTestScripted --test-workspace 1024 --test-tasks 3
 
 echo "== the same node without a stream: the launch is refused"
-"$host" --plugin "$plugin" --with-test-kernels --op VixoTestScripted --no-stream || true
+"$host" --plugin "$test_plugin" --op VixoTestScripted --no-stream || true
 
 echo "== YUVToRGB: a 640x480 semi-planar YUV picture into packed RGB, one descriptor launched"
 "$host" --plugin "$plugin" --op YUVToRGB --input 1x480x640x1:YUV420SP:uint8 --output 1x480x640x3:NHWC:uint8

@@ -27,6 +27,8 @@ public:
     // One driver over the default plug-in, loaded on first use; ends the process when it cannot load
     // (for programs without a test framework to report to, such as the benchmarks).
     static const RuntimeDriver& DefaultOrExit();
+    // A symbol of the loaded plug-in (or of what it loaded), or null.
+    void* Symbol(const char* name) const;
 
     uint32_t CreateTaskOutputs(Node& node) const;
     uint32_t CreateWorkspaceOutputs(Node& node) const;
@@ -49,6 +51,7 @@ public:
 private:
     kort_standin::KernelFuncs task_;
     kort_standin::KernelFuncs workspace_;
+    void* handle_ = nullptr;
 };
 
 }  // namespace vixo_test

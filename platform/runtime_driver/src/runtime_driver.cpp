@@ -41,11 +41,17 @@ bool RuntimeDriver::Load(const std::string& pluginPath, std::string* error)
     for (auto* entry : {&task_, &workspace_}) {
         const char* name = entry == &task_ ? kTaskKernel : kWorkspaceKernel;
         if (!kort_standin::FindKernel(name, entry) || entry->run == nullptr || entry->outputsCreator == nullptr) {
-            *error = std::string("kernel ") + name + " is not registered by " + pluginPath;
+            *error = pluginPath + " is not a kernel plug-in: it registers no kernel " + name;
             return false;
         }
     }
+    handle_ = handle;
     return true;
+}
+
+void* RuntimeDriver::Symbol(const char* name) const
+{
+    return handle_ == nullptr ? nullptr : dlsym(handle_, name);
 }
 
 uint32_t RuntimeDriver::CreateTaskOutputs(Node& node) const

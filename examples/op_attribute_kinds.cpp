@@ -1,0 +1,33 @@
+#include "op_attribute_kinds.h"
+
+#include <map>
+
+namespace vixo_example {
+
+const std::vector<std::string>& AttributeKindsOf(const std::string& opType)
+{
+    // One row per op type that reads attributes; op types that read none need no row. The
+    // picture-layout attribute ("HWC", "CHW") is read when an input is given in format ND.
+    static const std::map<std::string, std::vector<std::string>> rows{
+        {"AdjustContrastWithMean", {"str"}},
+        {"AdjustHue", {"str"}},
+        {"AdjustSaturationV2", {"str"}},
+        {"GaussianBlur", {"ints", "floats", "str"}},
+        {"RgbToGrayscale", {"str", "int"}},
+    };
+    static const std::vector<std::string> none;
+    auto row = rows.find(opType);
+    return row == rows.end() ? none : row->second;
+}
+
+bool CheckAttributeKind(const std::string& opType, size_t index, const std::string& given, std::string* error)
+{
+    const std::vector<std::string>& kinds = AttributeKindsOf(opType);
+    if (given == "none" || index >= kinds.size() || kinds[index] == given) {
+        return true;
+    }
+    *error = opType + " reads attribute " + std::to_string(index) + " as " + kinds[index] + ", given " + given;
+    return false;
+}
+
+}  // namespace vixo_example
