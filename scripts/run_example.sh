@@ -56,3 +56,6 @@ echo "== RgbToGrayscale into three channels: two 150528-byte workspace blocks, t
 
 echo "== RgbToGrayscale into one channel: no workspace, the destination becomes a one-byte grey picture"
 "$host" --plugin "$plugin" --op RgbToGrayscale --input 1x224x224x3:NHWC:uint8 --output 1x224x224x1:NHWC:uint8 --attr str:HWC --attr int:1
+
+echo "== Crop: a 448x224 rectangle at row 100, column 200 of a 640x480 picture, unscaled"
+"$host" --plugin "$plugin" --op Crop --input 1x480x640x3:NHWC:uint8 --input 1x224x448x3:NHWC:uint8 --output 1x224x448x3:NHWC:uint8 --attr int:2 --attr ints:100,200

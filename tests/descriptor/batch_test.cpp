@@ -60,7 +60,7 @@ TEST_F(Batch, FullArrayOfCropRegionsGetsTheOutputPictures)
         EXPECT_EQ(regions_[i].dest_pic_info.picture_width, 6 + i);
         EXPECT_EQ(regions_[i].dest_pic_info.picture_buffer_size, 3 * (6 + i) * 4);
         EXPECT_EQ(regions_[i].dest_pic_info.picture_address, Addr(0x1000 * (i + 3)));
-        EXPECT_EQ(regions_[i].crop_region.left_offset, kUntouched);
+        EXPECT_EQ(regions_[i].left_offset, kUntouched);
         EXPECT_EQ(regions_[i].resize_width, kUntouched);
     }
     EXPECT_TRUE(vixo_test::ReportLines().empty());

@@ -1,5 +1,6 @@
 #include "qvl_vixo_mpi/imc_executor.h"
 
+#include "geometry_state.h"
 #include "mpi_state.h"
 
 namespace Vixo {
@@ -36,6 +37,13 @@ const ImcParaChecker& OperatorExecutor::GetChecker() const
 const std::vector<std::pair<std::string, std::string>>& OperatorExecutor::GetSettings() const
 {
     return settings_;
+}
+
+int32_t OperatorExecutor::SetBlkDimNum()
+{
+    RecordSetting("SetBlkDimNum", "");
+    mpi_standin::AnswerGeometry(mpi_standin::GeometryCallOf(*this, "SetBlkDimNum"), nullptr);
+    return 0;
 }
 
 void OperatorExecutor::RecordSetting(const std::string& setter, const std::string& values)

@@ -1,5 +1,7 @@
 #include "mpi_state.h"
 
+#include "geometry_state.h"
+
 namespace mpi_standin {
 
 State& GetState()
@@ -62,6 +64,7 @@ void Reset()
     s.checks.clear();
     s.scripted.store(false, std::memory_order_release);
     s.processorAvailable.store(true, std::memory_order_relaxed);
+    ResetGeometry();
 }
 
 void SetRecording(bool on)

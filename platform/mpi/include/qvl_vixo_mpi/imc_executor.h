@@ -4,6 +4,7 @@
 // Base of the executors that describe one operation to the command-list builder. An executor lives
 // within one call; each operation family derives its own with its checks and setters.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,9 @@ public:
     const zu_imc_pic_info& GetSrcPic() const;
     const zu_imc_pic_info& GetDstPic() const;
     const ImcParaChecker& GetChecker() const;
+    // Prepares the block layout of a crop or pad job; 0.
+    int32_t SetBlkDimNum();
+
     // Settings made so far, in order: setter name and the values it was given, as text.
     const std::vector<std::pair<std::string, std::string>>& GetSettings() const;
 

@@ -1,0 +1,106 @@
+#include "geometry_fixture.h"
+
+#include "framework/DynamicGraphOpsDesc.h"
+#include "framework/VixoKernelRegister.h"
+
+namespace vixo_test {
+
+RuntimeDriver GeometryTest::driver_;
+
+TensorSpec RgbSpec(int64_t height, int64_t width, ko::Format format)
+{
+    TensorSpec tensorSpec;
+    tensorSpec.dims = format == ko::FORMAT_NCHW ? std::vector<int64_t>{1, 3, height, width}
+                                                : std::vector<int64_t>{1, height, width, 3};
+    tensorSpec.format = format;
+    return tensorSpec;
+}
+
+TensorSpec HostSpec(const void* data, std::vector<int64_t> dims, ko::DataType type)
+{
+    TensorSpec tensorSpec;
+    tensorSpec.dims = std::move(dims);
+    tensorSpec.format = ko::FORMAT_ND;
+    tensorSpec.dataType = type;
+    tensorSpec.address = const_cast<void*>(data);
+    return tensorSpec;
+}
+
+void GeometryTest::SetUpTestSuite()
+{
+    std::string error;
+    ASSERT_TRUE(driver_.Load(RuntimeDriver::DefaultPluginPath(), &error)) << error;
+}
+
+void GeometryTest::SetUp()
+{
+    ClearRecorded();
+    velmarlog::SetEnabledLevel(DLOG_DEBUG);
+    liveBefore_ = mpi_standin::LiveReadOnlyMem();
+}
+
+void GeometryTest::TearDown()
+{
+    for (const char* executor : {kPasteExecutor, kSplitExecutor}) {
+        EXPECT_EQ(mpi_standin::ExecutorsMade(executor), mpi_standin::ExecutorsDestroyed(executor))
+            << executor << " left alive";
+    }
+    mpi_standin::Reset();
+    EXPECT_EQ(mpi_standin::LiveReadOnlyMem(), liveBefore_) << "read-only memory leaked";
+}
+
+NodeBuilder GeometryTest::NodeFor(const std::string& opType)
+{
+    NodeBuilder builder(opType);
+    if (opType == "Crop") {
+        builder.Input(RgbSpec(480, 640)).Input(RgbSpec(224, 448)).Output(RgbSpec(224, 448)).IntAttr(2).ListIntAttr({100, 200});
+    }
+    return builder;
+}
+
+std::shared_ptr<Vixo::VixoKernel> GeometryTest::MakeKernel(Node& node, const std::string& opType)
+{
+    std::vector<void*> addrs;
+    for (size_t i = 0; i < node.IoNum(); ++i) {
+        addrs.push_back(node.TensorAddress(i));
+    }
+    desc_ = std::make_shared<Vixo::DynamicGraphOpsDesc>(node.TaskContext(), addrs);
+    return Vixo::VixoKernelRegister::Instance().GetVixoKernel(opType);
+}
+
+KernelRun GeometryTest::RunKernel(Node& node, const std::string& opType, uint32_t argsSize)
+{
+    KernelRun run;
+    auto kernel = MakeKernel(node, opType);
+    if (kernel == nullptr) {
+        return run;
+    }
+    run.args = kernel->BuildVixoArgs(desc_);
+    if (run.args == 0) {
+        info_ = VixoSqeInfo{area_, sizeof(area_), 1, args_.data(), argsSize};
+        run.cmdlist = kernel->BuildCmdlistBySqeInfo(info_);
+    }
+    return run;
+}
+
+std::vector<mpi_standin::Call> GeometryTest::CallsOf(mpi_standin::CallKind kind)
+{
+    std::vector<mpi_standin::Call> found;
+    for (const auto& call : mpi_standin::Calls()) {
+        if (call.kind == kind) {
+            found.push_back(call);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> GeometryTest::ExecutorMethods()
+{
+    std::vector<std::string> methods;
+    for (const auto& call : mpi_standin::GeometryCalls()) {
+        methods.push_back(call.method);
+    }
+    return methods;
+}
+
+}  // namespace vixo_test

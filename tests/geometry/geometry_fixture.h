@@ -1,0 +1,63 @@
+#ifndef VIXO_TESTS_GEOMETRY_GEOMETRY_FIXTURE_H
+#define VIXO_TESTS_GEOMETRY_GEOMETRY_FIXTURE_H
+
+// Loads the plug-in once; builds nodes of the geometry op types and runs their kernels as the
+// adapter does, over the real dynamic descriptor. Every test starts from empty records and default
+// scripts, and must leave no executor alive and no read-only memory behind.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/VixoKernel.h"
+#include "mpi_standin/geometry_control.h"
+#include "mpi_standin/mpi_control.h"
+#include "node_builder.h"
+#include "qvl_vixo_mpi/sqe.h"
+#include "records.h"
+#include "runtime_driver.h"
+
+namespace vixo_test {
+
+constexpr const char* kPasteExecutor = "CropResizePaddingPasteExecutor";
+constexpr const char* kSplitExecutor = "ResizeSplitExecutor";
+
+// An 8-bit RGB picture tensor of `height` x `width` in NHWC or NCHW.
+TensorSpec RgbSpec(int64_t height, int64_t width, ko::Format format = ko::FORMAT_NHWC);
+// A host tensor over `data`, of shape `dims`; it holds the bytes of its shape.
+TensorSpec HostSpec(const void* data, std::vector<int64_t> dims, ko::DataType type);
+
+struct KernelRun {
+    uint32_t args = 0xBADU;     // BuildVixoArgs
+    uint32_t cmdlist = 0xBADU;  // BuildCmdlistBySqeInfo, when the arguments were built
+};
+
+class GeometryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // A node of `opType` that runs end to end with the fixture's host data.
+    NodeBuilder NodeFor(const std::string& opType);
+    // The op type's kernel from the registry over a descriptor of the node's task context.
+    std::shared_ptr<Vixo::VixoKernel> MakeKernel(Node& node, const std::string& opType);
+    // BuildVixoArgs, then (when it succeeded) BuildCmdlistBySqeInfo with `argsSize` bytes of buffer.
+    KernelRun RunKernel(Node& node, const std::string& opType, uint32_t argsSize = 204800);
+    static std::vector<mpi_standin::Call> CallsOf(mpi_standin::CallKind kind);
+    // Methods the executors were asked, in order.
+    static std::vector<std::string> ExecutorMethods();
+
+    static RuntimeDriver driver_;
+    std::shared_ptr<Vixo::VixoOpsDesc> desc_;
+    Vixo::Sqe area_[10] = {};
+    std::vector<char> args_ = std::vector<char>(204800);
+    VixoSqeInfo info_{};
+    size_t liveBefore_ = 0;
+};
+
+}  // namespace vixo_test
+
+#endif

@@ -1,0 +1,61 @@
+// The geometry op types as the plug-in registers them at load: each name's flag, the kernel class
+// its factory makes, and a new object for every request.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/VixoKernelRegister.h"
+#include "geometry/CropKernel.h"
+
+namespace Vixo {
+extern bool g_CROP_Kernel_Reg;
+}  // namespace Vixo
+
+namespace vixo_test {
+namespace {
+
+struct RegistryRow {
+    const char* op;
+    const bool* flag;
+    bool (*isKernelClass)(const Vixo::VixoKernel* kernel);
+};
+
+template <typename Kernel>
+bool Is(const Vixo::VixoKernel* kernel)
+{
+    return dynamic_cast<const Kernel*>(kernel) != nullptr;
+}
+
+const std::vector<RegistryRow>& Rows()
+{
+    static const std::vector<RegistryRow> rows = {
+        {"Crop", &Vixo::g_CROP_Kernel_Reg, Is<Vixo::CropKernel>},
+    };
+    return rows;
+}
+
+class GeometryRegistry : public ::testing::TestWithParam<RegistryRow> {};
+
+TEST_P(GeometryRegistry, NameIsRegisteredAndMakesANewKernelOfItsClassEachTime)
+{
+    const RegistryRow& row = GetParam();
+    EXPECT_TRUE(*row.flag);
+    auto first = Vixo::VixoKernelRegister::Instance().GetVixoKernel(row.op);
+    auto second = Vixo::VixoKernelRegister::Instance().GetVixoKernel(row.op);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_TRUE(row.isKernelClass(first.get()));
+    size_t size = 77;
+    EXPECT_EQ(first->CalcWorkSpaceMemSize(nullptr, size), 0U);
+    EXPECT_EQ(size, 0U) << "no geometry kernel of this table asks for a workspace";
+}
+
+INSTANTIATE_TEST_SUITE_P(GeometryOps, GeometryRegistry, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<RegistryRow>& info) { return std::string(info.param.op); });
+
+}  // namespace
+}  // namespace vixo_test
