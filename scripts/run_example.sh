@@ -59,3 +59,30 @@ echo "== RgbToGrayscale into one channel: no workspace, the destination becomes 
 
 echo "== Crop: a 448x224 rectangle at row 100, column 200 of a 640x480 picture, unscaled"
 "$host" --plugin "$plugin" --op Crop --input 1x480x640x3:NHWC:uint8 --input 1x224x448x3:NHWC:uint8 --output 1x224x448x3:NHWC:uint8 --attr int:2 --attr ints:100,200
+
+echo "== CropAndResize: a normalised box [0.5, 0.25, 0.75, 0.75] of a 1920x1080 picture resized to 448x224"
+"$host" --plugin "$plugin" --op CropAndResize --input 1x1080x1920x3:NHWC:uint8 --input 1x4:ND:float=0.5,0.25,0.75,0.75 --input 1:ND:int32=0 --input 1x2:ND:int32=224,448 --output 1x224x448x3:NHWC:uint8 --attr float:0 --attr str:bilinear
+
+echo "== CropAndResizeV2: two quarter boxes, each into an output of its own size, nearest neighbour"
+"$host" --plugin "$plugin" --op CropAndResizeV2 --input 1x1080x1920x3:NHWC:uint8 --input 2x4:ND:float=0,0,0.5,0.5,0.5,0.5,1,1 --input 2:ND:int32=0,0 --input 2x2:ND:int32=224,224,112,112 --output 1x224x224x3:NHWC:uint8 --output 1x112x112x3:NHWC:uint8 --attr float:0 --attr str:nearest
+
+echo "== ImgCrop: the pixel box [10, 20, 110, 220] of a 640x480 picture"
+"$host" --plugin "$plugin" --op ImgCrop --input 1x480x640x3:NHWC:uint8 --input 4:ND:int32=10,20,110,220 --input 1:ND:int32=0 --output 1x200x100x3:NHWC:uint8 --attr str:HWC
+
+echo "== Resize: 640x480 to 320x240, bicubic from string attribute 4"
+"$host" --plugin "$plugin" --op Resize --input 1x480x640x3:NHWC:uint8 --output 1x240x320x3:NHWC:uint8 --attr none: --attr none: --attr none: --attr none: --attr str:cubic
+
+echo "== ResizeV2: 640x480 to 320x240, nearest neighbour from string attribute 0"
+"$host" --plugin "$plugin" --op ResizeV2 --input 1x480x640x3:NHWC:uint8 --output 1x240x320x3:NHWC:uint8 --attr str:nearest
+
+echo "== ResizeBicubic: 640x480 doubled"
+"$host" --plugin "$plugin" --op ResizeBicubic --input 1x480x640x3:NHWC:uint8 --output 1x960x1280x3:NHWC:uint8
+
+echo "== ResizeBilinearV2: into a 7680-pixel-wide picture, through the split executor"
+"$host" --plugin "$plugin" --op ResizeBilinearV2 --input 1x1080x1920x3:NHWC:uint8 --output 1x2160x7680x3:NHWC:uint8
+
+echo "== ResizeNearestNeighborV2: a planar picture halved"
+"$host" --plugin "$plugin" --op ResizeNearestNeighborV2 --input 1x3x480x640:NCHW:uint8 --output 1x3x240x320:NCHW:uint8
+
+echo "== PadV3D: borders of 1 and 2 rows, 3 and 4 columns, filled with 7"
+"$host" --plugin "$plugin" --op PadV3D --input 1x224x224x3:NHWC:uint8 --output 1x227x231x3:NHWC:uint8 --attr "pairs:0,0;1,2;3,4;0,0" --attr int:7 --attr str:constant

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/ColourPictures.h"
 #include "framework/VixoKernelRegistration.h"
 #include "geometry/GeometryInputs.h"
 #include "geometry/GeometryKernelFrame.h"
@@ -67,14 +68,7 @@ uint32_t CropKernel::GetCropConfig(const std::shared_ptr<VixoOpsDesc>& desc)
 
 uint32_t CropKernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>& desc)
 {
-    if (desc->GetSrcPicInfo(srcPicInfo_) != 0) {
-        VIXO_REPORT_INNER_ERR("Build src pic info fail.");
-        return VIXO_FAILED;
-    }
-    if (desc->GetDstPicInfo(cropResizeRegion_.dest_pic_info) != 0) {
-        VIXO_REPORT_INNER_ERR("Build dst pic info fail.");
-        return VIXO_FAILED;
-    }
+    VIXO_BUILD_SRC_DST_PICS(desc, srcPicInfo_, cropResizeRegion_.dest_pic_info);
     if (GetCropConfig(desc) != 0) {
         VIXO_REPORT_INNER_ERR("Get Crop Resize info fail.");
         return VIXO_FAILED;

@@ -25,6 +25,24 @@ const std::vector<LimitRow>& Rows()
         {"Crop", "SetBatchCropResizeParaForGraph", 50000, false, 5000, true},
         {"Crop", "SetBatchCropResizeParaForGraph", 50000, true, 5000, true},
         {"Crop", "SetBatchCropResizeParaForGraph", 100000, false, 8192, true},
+        {"CropAndResize", "SetBatchCropResizeParaForGraph", 204800, false, 8192, true},
+        {"CropAndResizeV2", "SetBatchCropResizeParaForGraph", 204800, true, 20480, true},
+        {"CropAndResize", "SetBatchCropResizeParaForGraph", 50000, false, 5000, true},
+        {"PadV3D", "SetPaddingParaForOpKernel", 204800, false, 8192, true},
+        {"PadV3D", "SetPaddingParaForOpKernel", 204800, true, 20480, true},
+        {"PadV3D", "SetPaddingParaForOpKernel", 50000, false, 5000, true},
+        // ImgCrop takes 8192 unless split, even from a smaller buffer, but never more than the buffer.
+        {"ImgCrop", "SetCropParaForSplit", 204800, false, 8192, true},
+        {"ImgCrop", "SetCropParaForSplit", 204800, true, 20480, true},
+        {"ImgCrop", "SetCropParaForSplit", 50000, false, 8192, true},
+        {"ImgCrop", "SetCropParaForSplit", 50000, true, 5000, true},
+        {"ImgCrop", "SetCropParaForSplit", 4000, false, 4000, true},
+        // The resize family takes a tenth, uncapped, and never splits up to 4096 pixels of width.
+        {"Resize", nullptr, 204800, false, 20480, false},
+        {"ResizeV2", nullptr, 100000, false, 10000, false},
+        {"ResizeBicubic", nullptr, 50000, false, 5000, false},
+        {"ResizeBilinearV2", nullptr, 204800, false, 20480, false},
+        {"ResizeNearestNeighborV2", nullptr, 204800, false, 20480, false},
     };
     return rows;
 }

@@ -54,6 +54,33 @@ NodeBuilder GeometryTest::NodeFor(const std::string& opType)
     NodeBuilder builder(opType);
     if (opType == "Crop") {
         builder.Input(RgbSpec(480, 640)).Input(RgbSpec(224, 448)).Output(RgbSpec(224, 448)).IntAttr(2).ListIntAttr({100, 200});
+    } else if (opType == "CropAndResize" || opType == "CropAndResizeV2") {
+        const int64_t boxes = static_cast<int64_t>(boxes_.size() / 4);
+        builder.Input(RgbSpec(1080, 1920))
+            .Input(HostSpec(boxes_.data(), {boxes, 4}, ko::DT_FLOAT))
+            .Input(HostSpec(boxIndex_.data(), {static_cast<int64_t>(boxIndex_.size())}, ko::DT_INT32))
+            .Input(HostSpec(cropSize_.data(), {static_cast<int64_t>(cropSize_.size() / 2), 2}, ko::DT_INT32));
+        for (int64_t i = 0; i < boxes; ++i) {
+            builder.Output(RgbSpec(224, 448));
+        }
+        builder.FloatAttr(0.0F).StringAttr(cropMethod_);
+    } else if (opType == "ImgCrop") {
+        builder.Input(RgbSpec(480, 640))
+            .Input(HostSpec(imgBox_, {4}, ko::DT_INT32))
+            .Input(HostSpec(imgBoxIndex_, {1}, ko::DT_INT32))
+            .Output(RgbSpec(200, 100))
+            .StringAttr("HWC");
+    } else if (opType == "PadV3D") {
+        builder.Input(RgbSpec(224, 224)).Output(RgbSpec(227, 231));
+        builder.ListListIntAttr({{0, 0}, {1, 2}, {3, 4}, {0, 0}}).IntAttr(7).StringAttr("constant");
+    } else {
+        // The resize family; "Resize" reads attribute 4, "ResizeV2" attribute 0.
+        builder.Input(RgbSpec(480, 640)).Output(RgbSpec(240, 320));
+        if (opType == "Resize") {
+            builder.AbsentAttr().AbsentAttr().AbsentAttr().AbsentAttr().StringAttr("linear");
+        } else if (opType == "ResizeV2") {
+            builder.StringAttr("bilinear");
+        }
     }
     return builder;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +41,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A node of `opType` that runs end to end with the fixture's host data.
+    // A node of `opType` that runs end to end with the fixture's host data as it stands (CropAndResize:
+    // one box and one 448 x 224 output per four values of boxes_).
     NodeBuilder NodeFor(const std::string& opType);
     // The op type's kernel from the registry over a descriptor of the node's task context.
     std::shared_ptr<Vixo::VixoKernel> MakeKernel(Node& node, const std::string& opType);
@@ -56,6 +58,12 @@ protected:
     std::vector<char> args_ = std::vector<char>(204800);
     VixoSqeInfo info_{};
     size_t liveBefore_ = 0;
+    std::vector<float> boxes_ = {0.0F, 0.0F, 1.0F, 1.0F};
+    std::vector<int32_t> boxIndex_ = {0};
+    std::vector<int32_t> cropSize_ = {224, 448};
+    std::string cropMethod_ = "bilinear";
+    int32_t imgBox_[4] = {10, 20, 110, 220};
+    int32_t imgBoxIndex_[1] = {0};
 };
 
 }  // namespace vixo_test

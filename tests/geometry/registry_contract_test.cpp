@@ -9,9 +9,22 @@
 
 #include "framework/VixoKernelRegister.h"
 #include "geometry/CropKernel.h"
+#include "geometry/CropResizeKernel.h"
+#include "geometry/ImgCropKernel.h"
+#include "geometry/PadV3DKernel.h"
+#include "geometry/ResizeKernel.h"
 
 namespace Vixo {
 extern bool g_CROP_Kernel_Reg;
+extern bool g_CROP_AND_RESIZE_Kernel_Reg;
+extern bool g_CROP_AND_RESIZE_V2_Kernel_Reg;
+extern bool g_IMG_CROP_Kernel_Reg;
+extern bool g_RESIZE_Kernel_Reg;
+extern bool g_RESIZE_V2_Kernel_Reg;
+extern bool g_RESIZE_BICUBIC_Kernel_Reg;
+extern bool g_RESIZE_BILINEAR_Kernel_Reg;
+extern bool g_RESIZE_NEAREST_NEIGHBOR_V2_Kernel_Reg;
+extern bool g_PAD_V3D_Kernel_Reg;
 }  // namespace Vixo
 
 namespace vixo_test {
@@ -33,6 +46,15 @@ const std::vector<RegistryRow>& Rows()
 {
     static const std::vector<RegistryRow> rows = {
         {"Crop", &Vixo::g_CROP_Kernel_Reg, Is<Vixo::CropKernel>},
+        {"CropAndResize", &Vixo::g_CROP_AND_RESIZE_Kernel_Reg, Is<Vixo::CropResizeKernel>},
+        {"CropAndResizeV2", &Vixo::g_CROP_AND_RESIZE_V2_Kernel_Reg, Is<Vixo::CropResizeKernel>},
+        {"ImgCrop", &Vixo::g_IMG_CROP_Kernel_Reg, Is<Vixo::ImgCropKernel>},
+        {"Resize", &Vixo::g_RESIZE_Kernel_Reg, Is<Vixo::ResizeKernel>},
+        {"ResizeV2", &Vixo::g_RESIZE_V2_Kernel_Reg, Is<Vixo::ResizeKernel>},
+        {"ResizeBicubic", &Vixo::g_RESIZE_BICUBIC_Kernel_Reg, Is<Vixo::ResizeKernel>},
+        {"ResizeBilinearV2", &Vixo::g_RESIZE_BILINEAR_Kernel_Reg, Is<Vixo::ResizeKernel>},
+        {"ResizeNearestNeighborV2", &Vixo::g_RESIZE_NEAREST_NEIGHBOR_V2_Kernel_Reg, Is<Vixo::ResizeKernel>},
+        {"PadV3D", &Vixo::g_PAD_V3D_Kernel_Reg, Is<Vixo::PadV3DKernel>},
     };
     return rows;
 }

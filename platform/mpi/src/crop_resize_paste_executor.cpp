@@ -10,6 +10,7 @@ namespace Imc {
 namespace {
 
 const zu_imc_pic_info kNoPicture{};
+constexpr uint32_t kRegionsShown = 4;
 
 std::string RegionText(const zu_imc_crop_resize_paste_region& r)
 {
@@ -54,8 +55,13 @@ bool CropResizePaddingPasteExecutor::SetBatchCropResizeParaForGraph(const zu_imc
     std::string text = "num=" + std::to_string(regionNum);
     if (regions != nullptr) {
         call.regions.assign(regions, regions + regionNum);
-        for (uint32_t i = 0; i < regionNum; ++i) {
+        // The argument text must fit the builder's limit, so long batches show their first regions.
+        const uint32_t shown = regionNum < kRegionsShown ? regionNum : kRegionsShown;
+        for (uint32_t i = 0; i < shown; ++i) {
             text += " " + RegionText(regions[i]);
+        }
+        if (shown < regionNum) {
+            text += " +" + std::to_string(regionNum - shown) + " more";
         }
     }
     const bool accepted = mpi_standin::AnswerGeometry(std::move(call), &split);
