@@ -190,8 +190,8 @@ TEST_F(CropKernelTest, StaticDescriptorHasNoSizeInputToRead)
     op->AddInputDesc(ko::KoTensorDesc(ko::KoShape({1, 224, 448, 3}), ko::FORMAT_NHWC, ko::DT_UINT8));
     op->AddOutputDesc(ko::KoTensorDesc(ko::KoShape({1, 224, 448, 3}), ko::FORMAT_NHWC, ko::DT_UINT8));
     auto desc = std::make_shared<Vixo::StaticGraphOpsDesc>(
-        op, std::vector<void*>{reinterpret_cast<void*>(0x1000), reinterpret_cast<void*>(0x2000),
-                               reinterpret_cast<void*>(0x3000)});
+        op, std::vector<void*>{Addr(0x1000), Addr(0x2000),
+                               Addr(0x3000)});
     auto kernel = Vixo::VixoKernelRegister::Instance().GetVixoKernel("Crop");
     ASSERT_NE(kernel, nullptr);
     std::shared_ptr<Vixo::VixoOpsDesc> base = desc;

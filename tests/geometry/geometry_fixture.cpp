@@ -110,17 +110,6 @@ KernelRun GeometryTest::RunKernel(Node& node, const std::string& opType, uint32_
     return run;
 }
 
-std::vector<mpi_standin::Call> GeometryTest::CallsOf(mpi_standin::CallKind kind)
-{
-    std::vector<mpi_standin::Call> found;
-    for (const auto& call : mpi_standin::Calls()) {
-        if (call.kind == kind) {
-            found.push_back(call);
-        }
-    }
-    return found;
-}
-
 std::vector<std::string> GeometryTest::ExecutorMethods()
 {
     std::vector<std::string> methods;

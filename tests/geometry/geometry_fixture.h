@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "device_address.h"
 #include "framework/VixoKernel.h"
+#include "mpi_calls.h"
 #include "mpi_standin/geometry_control.h"
 #include "mpi_standin/mpi_control.h"
 #include "node_builder.h"
@@ -48,7 +50,6 @@ protected:
     std::shared_ptr<Vixo::VixoKernel> MakeKernel(Node& node, const std::string& opType);
     // BuildVixoArgs, then (when it succeeded) BuildCmdlistBySqeInfo with `argsSize` bytes of buffer.
     KernelRun RunKernel(Node& node, const std::string& opType, uint32_t argsSize = 204800);
-    static std::vector<mpi_standin::Call> CallsOf(mpi_standin::CallKind kind);
     // Methods the executors were asked, in order.
     static std::vector<std::string> ExecutorMethods();
 

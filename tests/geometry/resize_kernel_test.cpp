@@ -120,7 +120,7 @@ TEST_F(ResizeKernelTest, StaticDescriptorLeavesTheKeywordEmpty)
     op->AddInputDesc(ko::KoTensorDesc(ko::KoShape({1, 480, 640, 3}), ko::FORMAT_NHWC, ko::DT_UINT8));
     op->AddOutputDesc(ko::KoTensorDesc(ko::KoShape({1, 240, 320, 3}), ko::FORMAT_NHWC, ko::DT_UINT8));
     std::shared_ptr<Vixo::VixoOpsDesc> desc = std::make_shared<Vixo::StaticGraphOpsDesc>(
-        op, std::vector<void*>{reinterpret_cast<void*>(0x1000), reinterpret_cast<void*>(0x2000)});
+        op, std::vector<void*>{Addr(0x1000), Addr(0x2000)});
     auto kernel = Vixo::VixoKernelRegister::Instance().GetVixoKernel("Resize");
     ASSERT_NE(kernel, nullptr);
     EXPECT_EQ(kernel->BuildVixoArgs(desc), 0xFFFFFFFFU);

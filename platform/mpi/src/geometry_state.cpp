@@ -1,5 +1,6 @@
 #include "geometry_state.h"
 
+#include <atomic>
 #include <utility>
 
 #include "mpi_state.h"
@@ -9,6 +10,7 @@ namespace {
 
 struct GeometryState {
     std::mutex mutex;
+    std::atomic<bool> scripted{false};  // an answer was scripted since Reset
     std::vector<GeometryCall> calls;
     std::map<std::string, GeometryAnswer> answers;
     std::map<std::string, size_t> made;
@@ -35,9 +37,13 @@ GeometryCall GeometryCallOf(const Vixo::Imc::OperatorExecutor& exec, const char*
     return call;
 }
 
+// Calls nobody looks at (recording off, nothing scripted) take the default answer without a lock.
 bool AnswerGeometry(GeometryCall call, bool* split)
 {
     GeometryState& g = Geometry();
+    if (!GetState().recording.load(std::memory_order_relaxed) && !g.scripted.load(std::memory_order_acquire)) {
+        return true;
+    }
     std::lock_guard<std::mutex> lock(g.mutex);
     auto it = g.answers.find(call.method);
     const GeometryAnswer answer = it == g.answers.end() ? GeometryAnswer() : it->second;
@@ -57,6 +63,9 @@ bool AnswerGeometry(GeometryCall call, bool* split)
 
 void CountExecutor(const std::string& executor, bool made)
 {
+    if (!GetState().recording.load(std::memory_order_relaxed)) {
+        return;
+    }
     GeometryState& g = Geometry();
     std::lock_guard<std::mutex> lock(g.mutex);
     ++(made ? g.made : g.destroyed)[executor];
@@ -70,6 +79,7 @@ void ResetGeometry()
     g.answers.clear();
     g.made.clear();
     g.destroyed.clear();
+    g.scripted.store(false, std::memory_order_release);
 }
 
 std::vector<GeometryCall> GeometryCalls()
@@ -95,6 +105,7 @@ void ScriptGeometry(const std::string& method, bool result, bool setSplit)
     GeometryState& g = Geometry();
     std::lock_guard<std::mutex> lock(g.mutex);
     g.answers[method] = GeometryAnswer{result, setSplit};
+    g.scripted.store(true, std::memory_order_release);
 }
 
 static size_t ExecutorCount(const std::string& executor, bool made)

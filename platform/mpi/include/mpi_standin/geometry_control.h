@@ -41,7 +41,7 @@ std::vector<GeometryCall> GeometryCallsOf(const std::string& method);
 // split flag, whether it sets the flag.
 void ScriptGeometry(const std::string& method, bool result, bool setSplit = false);
 
-// Executors of the class made and destroyed since Reset.
+// Executors of the class made and destroyed since Reset, while recording was on.
 size_t ExecutorsMade(const std::string& executor);
 size_t ExecutorsDestroyed(const std::string& executor);
 
