@@ -14,6 +14,15 @@ const std::vector<std::string>& AttributeKindsOf(const std::string& opType)
         {"AdjustSaturationV2", {"str"}},
         {"GaussianBlur", {"ints", "floats", "str"}},
         {"RgbToGrayscale", {"str", "int"}},
+        // Geometry. Crop's axis and CropAndResize's extrapolation value are carried, not read;
+        // "Resize" reads only attribute 4, and its first four are given as none.
+        {"Crop", {"int", "ints"}},
+        {"CropAndResize", {"float", "str"}},
+        {"CropAndResizeV2", {"float", "str"}},
+        {"ImgCrop", {"str"}},
+        {"Resize", {"none", "none", "none", "none", "str"}},
+        {"ResizeV2", {"str"}},
+        {"PadV3D", {"pairs", "int", "str"}},
     };
     static const std::vector<std::string> none;
     auto row = rows.find(opType);
