@@ -1,0 +1,50 @@
+// What every geometry op type of this table shares: a source picture the descriptor refuses ends
+// the arguments with the kernel's own report, before any destination is built or input is read.
+
+#include <gmock/gmock.h>
+
+#include "geometry_fixture.h"
+
+namespace vixo_test {
+namespace {
+
+struct SourceRow {
+    const char* op;
+    const char* report;  // the kernel's own, after the descriptor's
+};
+
+class SourceRefused : public GeometryTest, public ::testing::WithParamInterface<SourceRow> {};
+
+TEST_P(SourceRefused, EndsTheArgumentsWithTheKernelsReport)
+{
+    const SourceRow& row = GetParam();
+    auto node = NodeFor(row.op).Build();
+    // A five-dimensional input is no picture.
+    kort::Shape& storage = node->TensorAt(0).storageShape.MutableStorageShape();
+    storage.SetDimNum(5);
+    storage.SetDim(4, 3);
+    EXPECT_EQ(RunKernel(*node, row.op).args, 0xFFFFFFFFU);
+    auto reports = ReportLines();
+    ASSERT_GE(reports.size(), 2U);
+    EXPECT_THAT(reports.front(), ::testing::StartsWith("EN0001 value=5 param=dimNum"));
+    EXPECT_EQ(reports.back(), std::string("EN9999 ") + row.report);
+    // The descriptor records every picture it describes; none was, the destination included.
+    for (const std::string& text : LogTexts()) {
+        EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("Get pic format"))) << "a picture was described";
+    }
+    EXPECT_TRUE(mpi_standin::GeometryCalls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GeometryOps, SourceRefused,
+    ::testing::Values(SourceRow{"Crop", "Build src pic info fail."}, SourceRow{"CropAndResize", "Build src pic info fail."},
+                      SourceRow{"CropAndResizeV2", "Build src pic info fail."},
+                      SourceRow{"ImgCrop", "Get src or dst pic info fail."}, SourceRow{"Resize", "Build src pic info fail."},
+                      SourceRow{"ResizeV2", "Build src pic info fail."}, SourceRow{"ResizeBicubic", "Build src pic info fail."},
+                      SourceRow{"ResizeBilinearV2", "Build src pic info fail."},
+                      SourceRow{"ResizeNearestNeighborV2", "Build src pic info fail."},
+                      SourceRow{"PadV3D", "Build src pic info fail."}),
+    [](const ::testing::TestParamInfo<SourceRow>& info) { return std::string(info.param.op); });
+
+}  // namespace
+}  // namespace vixo_test
