@@ -24,4 +24,9 @@ const kort::RuntimeAttrs* NodeAttrs(const kort::VixoContext* ctx)
     return info == nullptr ? nullptr : info->GetAttrs();
 }
 
+const char* AttrText(const kort::RuntimeAttrs& attrs, size_t idx)
+{
+    return static_cast<const char*>(attrs.GetPointerByIndex(idx));
+}
+
 }  // namespace Vixo

@@ -8,6 +8,7 @@
 // the kernel's file, function and line.
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "framework/VixoLog.h"
@@ -22,6 +23,20 @@ const kort::Tensor* OpInputTensor(const kort::VixoContext* ctx, size_t idx);
 const void* InputHostData(const kort::Tensor& tensor);
 // The node's runtime attributes, null when there are none.
 const kort::RuntimeAttrs* NodeAttrs(const kort::VixoContext* ctx);
+// Attribute `idx` as a zero-terminated string, null when it has no value.
+const char* AttrText(const kort::RuntimeAttrs& attrs, size_t idx);
+
+// Attribute `idx` as a float32, bool or int64 value; false, leaving `value`, when it has none.
+template <typename T>
+bool AttrScalar(const kort::RuntimeAttrs& attrs, size_t idx, T& value)
+{
+    const void* stored = attrs.GetPointerByIndex(idx);
+    if (stored == nullptr) {
+        return false;
+    }
+    std::memcpy(&value, stored, sizeof(value));
+    return true;
+}
 
 }  // namespace Vixo
 
@@ -32,6 +47,15 @@ const kort::RuntimeAttrs* NodeAttrs(const kort::VixoContext* ctx);
         VIXO_REPORT_NULL_ARG("context");      \
         return ::Vixo::VIXO_FAILED;           \
     }                                         \
+    static_assert(true, "")
+
+// const kort::RuntimeAttrs* `attrs` of the node, or a null-argument report naming "attrs".
+#define VIXO_TAKE_NODE_ATTRS_OR_FAIL(attrs, ctx)                            \
+    const kort::RuntimeAttrs* attrs = ::Vixo::NodeAttrs(ctx);               \
+    if (attrs == nullptr) {                                                 \
+        VIXO_REPORT_NULL_ARG("attrs");                                      \
+        return ::Vixo::VIXO_FAILED;                                         \
+    }                                                                       \
     static_assert(true, "")
 
 // const kort::Tensor* `tensor` of op input `idx`, or a null-argument report naming `name`.
