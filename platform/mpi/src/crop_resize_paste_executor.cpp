@@ -54,7 +54,9 @@ bool CropResizePaddingPasteExecutor::SetBatchCropResizeParaForGraph(const zu_imc
     call.regionNum = regionNum;
     std::string text = "num=" + std::to_string(regionNum);
     if (regions != nullptr) {
-        call.regions.assign(regions, regions + regionNum);
+        if (mpi_standin::GeometryObserved()) {
+            call.regions.assign(regions, regions + regionNum);
+        }
         // The argument text must fit the builder's limit, so long batches show their first regions.
         const uint32_t shown = regionNum < kRegionsShown ? regionNum : kRegionsShown;
         for (uint32_t i = 0; i < shown; ++i) {

@@ -37,13 +37,19 @@ GeometryCall GeometryCallOf(const Vixo::Imc::OperatorExecutor& exec, const char*
     return call;
 }
 
+bool GeometryObserved()
+{
+    return GetState().recording.load(std::memory_order_relaxed) ||
+           Geometry().scripted.load(std::memory_order_acquire);
+}
+
 // Calls nobody looks at (recording off, nothing scripted) take the default answer without a lock.
 bool AnswerGeometry(GeometryCall call, bool* split)
 {
-    GeometryState& g = Geometry();
-    if (!GetState().recording.load(std::memory_order_relaxed) && !g.scripted.load(std::memory_order_acquire)) {
+    if (!GeometryObserved()) {
         return true;
     }
+    GeometryState& g = Geometry();
     std::lock_guard<std::mutex> lock(g.mutex);
     auto it = g.answers.find(call.method);
     const GeometryAnswer answer = it == g.answers.end() ? GeometryAnswer() : it->second;

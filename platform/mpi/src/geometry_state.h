@@ -18,6 +18,8 @@ struct GeometryAnswer {
     bool setSplit = false;
 };
 
+// True when a call must be kept or answered by a script; otherwise it takes the default answer.
+bool GeometryObserved();
 // A call record with the executor's class and pictures filled in.
 GeometryCall GeometryCallOf(const Vixo::Imc::OperatorExecutor& exec, const char* method);
 // Keeps `call` (when recording is on) after giving it the scripted answer; sets `split` when the
