@@ -1,6 +1,8 @@
 #include "velmar_hal/driver.h"
 #include "velmar_hal/hal_control.h"
 
+#include "hdc_state.h"
+
 #include <atomic>
 #include <cstdlib>
 
@@ -37,22 +39,28 @@ uint32_t EnvNumber(const char* name, uint32_t fallback)
     return static_cast<uint32_t>(std::strtoul(text, nullptr, 0));
 }
 
-drvError_t Answer(Query query, uint32_t* out)
+// The answer a query gives now: from the test when it set one, else from the environment.
+void Current(Query query, int* result, uint32_t* value)
 {
     Steer& s = Of(query);
-    s.calls.fetch_add(1, std::memory_order_relaxed);
+    if (s.overridden.load(std::memory_order_acquire)) {
+        *result = s.result.load(std::memory_order_relaxed);
+        *value = s.value.load(std::memory_order_relaxed);
+    } else {
+        *result = static_cast<int>(EnvNumber(s.resultEnv, 0));
+        *value = EnvNumber(s.valueEnv, s.defaultValue);
+    }
+}
+
+drvError_t Answer(Query query, uint32_t* out)
+{
+    Of(query).calls.fetch_add(1, std::memory_order_relaxed);
     if (out == nullptr) {
         return DRV_ERROR_INVALID_VALUE;
     }
     int result;
     uint32_t value;
-    if (s.overridden.load(std::memory_order_acquire)) {
-        result = s.result.load(std::memory_order_relaxed);
-        value = s.value.load(std::memory_order_relaxed);
-    } else {
-        result = static_cast<int>(EnvNumber(s.resultEnv, 0));
-        value = EnvNumber(s.valueEnv, s.defaultValue);
-    }
+    Current(query, &result, &value);
     if (result == DRV_ERROR_NONE) {
         *out = value;
     }
@@ -60,6 +68,14 @@ drvError_t Answer(Query query, uint32_t* out)
 }
 
 }  // namespace
+
+uint32_t CurrentDevNum()
+{
+    int result;
+    uint32_t value;
+    Current(Query::DevNum, &result, &value);
+    return result == DRV_ERROR_NONE ? value : 0U;
+}
 
 void SetAnswer(Query query, drvError_t result, uint32_t value)
 {

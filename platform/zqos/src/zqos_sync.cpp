@@ -1,8 +1,71 @@
 // Mutexes, threads and sleeping.
 #include "zqos/zqos.h"
+#include "zqos/zqos_control.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr size_t kMaxSleeps = 100000;
+
+std::atomic<bool>& InstantSleep()
+{
+    static std::atomic<bool> instant{[] {
+        const char* text = std::getenv("ZQOS_STANDIN_INSTANT_SLEEP");
+        return text != nullptr && std::strcmp(text, "1") == 0;
+    }()};
+    return instant;
+}
+
+struct SleepLog {
+    std::mutex mutex;
+    std::vector<uint32_t> asked;
+};
+
+// Never destroyed: threads may still sleep while the process exits.
+SleepLog& Log()
+{
+    static SleepLog* log = new SleepLog();
+    return *log;
+}
+
+void Record(uint32_t milliSecond)
+{
+    SleepLog& log = Log();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (log.asked.size() < kMaxSleeps) {
+        log.asked.push_back(milliSecond);
+    }
+}
+
+}  // namespace
+
+namespace zqos_standin {
+
+void SetInstantSleep(bool instant)
+{
+    InstantSleep().store(instant, std::memory_order_relaxed);
+}
+
+std::vector<uint32_t> Sleeps()
+{
+    SleepLog& log = Log();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    return log.asked;
+}
+
+void ClearSleeps()
+{
+    SleepLog& log = Log();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.asked.clear();
+}
+
+}  // namespace zqos_standin
 
 extern "C" {
 
@@ -95,6 +158,10 @@ int32_t zqSetCurrentThreadName(const char* name)
 
 int32_t zqSleep(uint32_t milliSecond)
 {
+    Record(milliSecond);
+    if (InstantSleep().load(std::memory_order_relaxed)) {
+        return ZQ_SUCCESS;
+    }
     struct timespec left = {static_cast<time_t>(milliSecond / 1000U),
                             static_cast<long>(milliSecond % 1000U) * 1000000L};
     while (nanosleep(&left, &left) != 0) {

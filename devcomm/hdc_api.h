@@ -1,0 +1,53 @@
+#ifndef DEVCOMM_HDC_API_H
+#define DEVCOMM_HDC_API_H
+
+// The driver's host-device channel in the form the layer uses: clients, servers, sessions, whole
+// messages written as packet trains and read back as one buffer, and session attributes.
+// Results are 0 on success and -1 on failure unless stated. Buffers returned by reads come from
+// IdeXmalloc; the caller frees them with IdeXfree.
+
+#include "oxa_types.h"
+#include "velmar_hal/driver.h"
+
+namespace Oxa {
+
+// Read results besides 0 and -1.
+constexpr int HDC_READ_CLOSED = 1;
+constexpr int HDC_READ_NO_DATA = 2;
+constexpr int HDC_READ_TIMEOUT = 16;
+
+OXA_EXPORT void* HdcClientCreate(drvHdcServiceType type);
+OXA_EXPORT int HdcClientInit(void** client);
+OXA_EXPORT int HdcClientDestroy(void* client);
+
+OXA_EXPORT void* HdcServerCreate(int devId, drvHdcServiceType type);
+OXA_EXPORT int HdcServerDestroy(void* server);
+OXA_EXPORT void* HdcServerAccept(void* server);
+
+OXA_EXPORT int HdcSessionConnect(int peerNode, int peerDevId, void* client, void** session);
+OXA_EXPORT int HalHdcSessionConnect(int peerNode, int peerDevId, int hostPid, void* client, void** session);
+OXA_EXPORT int HdcSessionClose(void* session);
+OXA_EXPORT int HdcSessionDestroy(void* session);
+
+OXA_EXPORT int HdcCapacity(uint32_t* maxSegment);
+
+OXA_EXPORT int HdcSessionWrite(void* session, const void* buf, int len, int flag);
+OXA_EXPORT int HdcWrite(void* session, const void* buf, int len);
+OXA_EXPORT int HdcWriteNb(void* session, const void* buf, int len);
+
+// flag 0 waits, 1 does not wait, 2 waits up to `timeout` ms. Results: 0 with a new buffer and its
+// length, HDC_READ_NO_DATA, HDC_READ_CLOSED, HDC_READ_TIMEOUT, -1.
+OXA_EXPORT int HdcSessionRead(void* session, void** buf, int* len, int flag, uint32_t timeout);
+OXA_EXPORT int HdcRead(void* session, void** buf, int* len);
+OXA_EXPORT int HdcReadNb(void* session, void** buf, int* len);
+OXA_EXPORT int HdcReadTimeout(void* session, uint32_t timeout, void** buf, int* len);
+
+OXA_EXPORT int IdeGetDevIdBySession(void* session, int* devId);
+OXA_EXPORT int IdeGetRunEnvBySession(void* session, int* runEnv);
+OXA_EXPORT int IdeGetVfIdBySession(void* session, int* vfId);
+OXA_EXPORT int IdeGetPidBySession(void* session, int* pid);
+OXA_EXPORT int IdeGetAttrBySession(void* session, int attr, int* value);
+
+}  // namespace Oxa
+
+#endif
