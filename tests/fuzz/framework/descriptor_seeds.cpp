@@ -1,7 +1,10 @@
 // Seeds of the descriptor fuzzer: the tensor layouts the format map knows, crop batches at and past
-// the array's size, and attributes of every stored kind, good and bad.
+// the array's size, attributes of every stored kind, good and bad, a working node of each colour
+// op type with its configuration values, and block lists at and past their capacity.
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,47 @@ struct Seed {
     std::vector<uint8_t> bytes;
 };
 
-constexpr uint8_t kYuvToRgb = 1;  // second op type of the fuzzer
+// Places of the op types in the fuzzer's list.
+enum OpIdx : uint8_t {
+    kYuvToRgb = 1,
+    kAdjustBrightness,
+    kAdjustBrightnessV2,
+    kAdjustContrastWithMean,
+    kAdjustHue,
+    kAdjustSaturation,
+    kAdjustSaturationV2,
+    kGaussianBlur,
+    kImgToTensor,
+    kNormalizeV2,
+    kRgbToGrayscale,
+};
+constexpr uint32_t kNhwc = 1;
+constexpr uint32_t kNd = 2;
+constexpr uint8_t kFloat = 0;
+constexpr uint8_t kHalf = 1;
+constexpr uint8_t kU8 = 4;
+const std::vector<int64_t> kPicture = {1, 16, 16, 3};
+
+std::vector<uint8_t> FloatBytes(const std::vector<float>& values)
+{
+    std::vector<uint8_t> bytes(values.size() * sizeof(float));
+    if (!values.empty()) {
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+    }
+    return bytes;
+}
+
+// A picture in, configuration inputs of float values, a picture (or float tensor) out.
+NodeBytesWriter ColourNode(uint8_t opIdx, const std::vector<std::vector<float>>& configs, uint8_t outType = kU8)
+{
+    NodeBytesWriter w;
+    w.Header(static_cast<uint8_t>(1 + configs.size()), 1, 0, opIdx).Tensor(kNhwc, kU8, kPicture);
+    for (const auto& values : configs) {
+        w.TensorWithHostData(kNd, kFloat, {static_cast<int64_t>(values.size())}, FloatBytes(values));
+    }
+    w.Tensor(kNhwc, outType, kPicture);
+    return w;
+}
 
 NodeBytesWriter OneInOneOut(uint32_t format, uint8_t type, const std::vector<int64_t>& dims, uint8_t opTypeIdx = 0)
 {
@@ -87,6 +130,43 @@ int main(int argc, char** argv)
         NodeBytesWriter w;
         w.Header(1, 1, vixo_fuzz::kNoAttrs).Tensor(1, 4, {1, 8, 10, 3}).Tensor(1, 4, {1, 8, 10, 3}).AttrCount(1).IntAttr(1);
         seeds.push_back({"no_attrs", w.Bytes()});
+    }
+    seeds.push_back({"brightness", ColourNode(kAdjustBrightness, {{0.25F}}).AttrCount(0).BlockList(2).Bytes()});
+    seeds.push_back({"brightness_v2", ColourNode(kAdjustBrightnessV2, {{1.5F}}).AttrCount(0).Bytes()});
+    {
+        NodeBytesWriter w;
+        w.Header(2, 1, 0, kAdjustBrightness)
+            .Tensor(kNhwc, kU8, kPicture)
+            .TensorWithHostData(kNd, kHalf, {1}, {0x00, 0x3C})
+            .Tensor(kNhwc, kU8, kPicture);
+        seeds.push_back({"brightness_half", w.Bytes()});
+    }
+    seeds.push_back({"brightness_short_config", ColourNode(kAdjustBrightness, {{}}).Bytes()});
+    seeds.push_back({"contrast", ColourNode(kAdjustContrastWithMean, {{0.5F, 0.5F, 0.5F}, {1.5F}})
+                                     .AttrCount(1)
+                                     .StringAttr("HWC")
+                                     .Bytes()});
+    seeds.push_back({"hue", ColourNode(kAdjustHue, {{0.1F}}).AttrCount(1).StringAttr("HWC").Bytes()});
+    seeds.push_back({"saturation", ColourNode(kAdjustSaturation, {{1.5F}}).Bytes()});
+    seeds.push_back({"saturation_v2", ColourNode(kAdjustSaturationV2, {{0.5F}}).AttrCount(1).StringAttr("HWC").BlockList(2).Bytes()});
+    seeds.push_back({"blur", ColourNode(kGaussianBlur, {})
+                                 .AttrCount(3)
+                                 .ListIntAttr({5, 5})
+                                 .ListFloatAttr({1.5F, 1.5F})
+                                 .StringAttr("reflect")
+                                 .Bytes()});
+    seeds.push_back({"img_to_tensor", ColourNode(kImgToTensor, {}, kFloat).Bytes()});
+    seeds.push_back({"normalize_v2", ColourNode(kNormalizeV2, {{123.675F, 116.28F, 103.53F}, {58.395F, 57.12F, 57.375F}}, kFloat).Bytes()});
+    seeds.push_back({"grayscale", ColourNode(kRgbToGrayscale, {}).AttrCount(2).StringAttr("HWC").IntAttr(3).BlockList(2).Bytes()});
+    {
+        NodeBytesWriter w;
+        w.Header(1, 1, 0, kYuvToRgb).Tensor(Word(45, 1), kU8, {1, 16, 16, 1}).Tensor(kNhwc, kU8, {1, 16, 16, 3});
+        w.AttrCount(0);
+        NodeBytesWriter past = w;
+        NodeBytesWriter wrapping = w;
+        seeds.push_back({"blocks_past_capacity", past.BlockList(2, vixo_fuzz::kBlockSizeRaw, 3).Bytes()});
+        seeds.push_back({"blocks_wrapping", wrapping.BlockList(3, vixo_fuzz::kBlockSizeRaw, UINT64_MAX - 1).Bytes()});
+        seeds.push_back({"blocks_one_short", w.BlockList(3, vixo_fuzz::kBlockSizeLess).Bytes()});
     }
     for (const Seed& seed : seeds) {
         const std::string path = std::string(argv[1]) + "/" + seed.name;
