@@ -124,6 +124,37 @@ TEST_F(MpiStandin, LaunchesTakeReadOnlyMemoryAndFailAtTheScriptedCall)
     EXPECT_EQ(calls[1].result, 0x99U);
 }
 
+// With recording off the calls take a road without the lock; what a test scripted must still hold.
+TEST_F(MpiStandin, WithRecordingOffScriptsStillAnswerAndReadOnlyMemoryIsStillTaken)
+{
+    mpi_standin::SetRecording(false);
+    Vixo::Sqe area[10] = {};
+    char args[128] = {};
+    EXPECT_EQ(Build(area, args, sizeof(args)), 0U);
+    EXPECT_EQ(area[0].words[0], mpi_standin::kDescriptorMagic);
+    EXPECT_EQ(Build(area, args, 4), 0x7002U);
+    EXPECT_EQ(Build(nullptr, args, sizeof(args)), 0x7003U);
+
+    mpi_standin::ScriptBuild({0x77, 1, {}});
+    EXPECT_EQ(Build(area, args, sizeof(args)), 0x77U);
+    mpi_standin::Reset();
+    mpi_standin::ScriptCheck("CheckLevel", false);
+    ProbeExecutor exec(src_, dst_, checker_);
+    EXPECT_FALSE(exec.CheckLevel());
+    mpi_standin::Reset();
+    mpi_standin::FailLaunchCall(0, 0x98);
+    void* stream = reinterpret_cast<void*>(0x5);
+    EXPECT_EQ(Vixo::Runtime::LaunchTarvo(area[0], stream, false), 0x98U);
+    mpi_standin::Reset();
+    EXPECT_EQ(Vixo::Runtime::LaunchTarvo(area[0], stream, false), 0U);
+
+    mpi_standin::AttachReadOnlyMem(area[1]);
+    EXPECT_EQ(Vixo::Runtime::LaunchTarvo(area[1], stream, false), 0U);
+    EXPECT_EQ(mpi_standin::LiveReadOnlyMem(), liveBefore_);
+    EXPECT_TRUE(mpi_standin::Calls().empty());
+    mpi_standin::SetRecording(true);
+}
+
 TEST_F(MpiStandin, ReleasingMemoryTwiceOrAfterALaunchCountsAsBadRelease)
 {
     Vixo::Sqe sqe{};
