@@ -41,7 +41,7 @@ void GeometryTest::SetUp()
 
 void GeometryTest::TearDown()
 {
-    for (const char* executor : {kPasteExecutor, kSplitExecutor}) {
+    for (const char* executor : {kPasteExecutor, kSplitExecutor, kFlipExecutor, kWarpExecutor}) {
         EXPECT_EQ(mpi_standin::ExecutorsMade(executor), mpi_standin::ExecutorsDestroyed(executor))
             << executor << " left alive";
     }
@@ -70,6 +70,17 @@ NodeBuilder GeometryTest::NodeFor(const std::string& opType)
             .Input(HostSpec(imgBoxIndex_, {1}, ko::DT_INT32))
             .Output(RgbSpec(200, 100))
             .StringAttr("HWC");
+    } else if (opType == "ReverseV2") {
+        builder.Input(RgbSpec(480, 640)).Input(HostSpec(axis_, {2}, ko::DT_INT32)).Output(RgbSpec(480, 640));
+    } else if (opType == "Rotate") {
+        builder.Input(RgbSpec(480, 640)).Output(RgbSpec(480, 640));
+        builder.FloatAttr(90.0F).ListIntAttr({}).BoolAttr(false).StringAttr("bilinear").StringAttr("constant").FloatAttr(0.0F);
+    } else if (opType == "WarpAffineV2") {
+        builder.Input(RgbSpec(480, 640)).Input(HostSpec(affine_, {2, 3}, ko::DT_FLOAT)).Output(RgbSpec(480, 640));
+        builder.StringAttr("bilinear").StringAttr("constant").FloatAttr(0.0F);
+    } else if (opType == "WarpPerspective") {
+        builder.Input(RgbSpec(480, 640)).Input(HostSpec(perspective_, {3, 3}, ko::DT_DOUBLE)).Output(RgbSpec(240, 320));
+        builder.AbsentAttr().AbsentAttr().StringAttr("bilinear").StringAttr("BORDER_REPLICATE").AbsentAttr().StringAttr("HWC");
     } else if (opType == "PadV3D") {
         builder.Input(RgbSpec(224, 224)).Output(RgbSpec(227, 231));
         builder.ListListIntAttr({{0, 0}, {1, 2}, {3, 4}, {0, 0}}).IntAttr(7).StringAttr("constant");
@@ -91,6 +102,7 @@ std::shared_ptr<Vixo::VixoKernel> GeometryTest::MakeKernel(Node& node, const std
     for (size_t i = 0; i < node.IoNum(); ++i) {
         addrs.push_back(node.TensorAddress(i));
     }
+    addrs.insert(addrs.end(), workspace_.begin(), workspace_.end());
     desc_ = std::make_shared<Vixo::DynamicGraphOpsDesc>(node.TaskContext(), addrs);
     return Vixo::VixoKernelRegister::Instance().GetVixoKernel(opType);
 }

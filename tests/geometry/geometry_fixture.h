@@ -26,6 +26,8 @@ namespace vixo_test {
 
 constexpr const char* kPasteExecutor = "CropResizePaddingPasteExecutor";
 constexpr const char* kSplitExecutor = "ResizeSplitExecutor";
+constexpr const char* kFlipExecutor = "FlipExecutor";
+constexpr const char* kWarpExecutor = "WarpAffineExecutor";
 
 // An 8-bit RGB picture tensor of `height` x `width` in NHWC or NCHW.
 TensorSpec RgbSpec(int64_t height, int64_t width, ko::Format format = ko::FORMAT_NHWC);
@@ -44,7 +46,8 @@ protected:
     void TearDown() override;
 
     // A node of `opType` that runs end to end with the fixture's host data as it stands (CropAndResize:
-    // one box and one 448 x 224 output per four values of boxes_).
+    // one box and one 448 x 224 output per four values of boxes_; ReverseV2: axis_; WarpAffineV2:
+    // affine_; WarpPerspective: perspective_, to a 320 x 240 output).
     NodeBuilder NodeFor(const std::string& opType);
     // The op type's kernel from the registry over a descriptor of the node's task context.
     std::shared_ptr<Vixo::VixoKernel> MakeKernel(Node& node, const std::string& opType);
@@ -65,6 +68,11 @@ protected:
     std::string cropMethod_ = "bilinear";
     int32_t imgBox_[4] = {10, 20, 110, 220};
     int32_t imgBoxIndex_[1] = {0};
+    int32_t axis_[2] = {2, 0};
+    float affine_[6] = {1.0F, 0.0F, 10.0F, 0.0F, 1.0F, 20.0F};
+    double perspective_[9] = {1.0, 0.0, 3.0, 0.0, 1.0, 5.0, 0.0, 0.0, 1.0};
+    // Workspace block addresses MakeKernel's descriptor lists after the node's tensors.
+    std::vector<void*> workspace_;
 };
 
 }  // namespace vixo_test

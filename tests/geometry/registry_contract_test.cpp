@@ -13,6 +13,10 @@
 #include "geometry/ImgCropKernel.h"
 #include "geometry/PadV3DKernel.h"
 #include "geometry/ResizeKernel.h"
+#include "geometry/ReverseV2Kernel.h"
+#include "geometry/RotateKernel.h"
+#include "geometry/WarpAffineV2Kernel.h"
+#include "geometry/WarpPerspectiveKernel.h"
 
 namespace Vixo {
 extern bool g_CROP_Kernel_Reg;
@@ -25,6 +29,10 @@ extern bool g_RESIZE_BICUBIC_Kernel_Reg;
 extern bool g_RESIZE_BILINEAR_Kernel_Reg;
 extern bool g_RESIZE_NEAREST_NEIGHBOR_V2_Kernel_Reg;
 extern bool g_PAD_V3D_Kernel_Reg;
+extern bool g_REVERSE_V2_Kernel_Reg;
+extern bool g_ROTATE_Kernel_Reg;
+extern bool g_WARP_AFFINE_V2_Kernel_Reg;
+extern bool g_WARP_PERSPECTIVE_Kernel_Reg;
 }  // namespace Vixo
 
 namespace vixo_test {
@@ -55,6 +63,10 @@ const std::vector<RegistryRow>& Rows()
         {"ResizeBilinearV2", &Vixo::g_RESIZE_BILINEAR_Kernel_Reg, Is<Vixo::ResizeKernel>},
         {"ResizeNearestNeighborV2", &Vixo::g_RESIZE_NEAREST_NEIGHBOR_V2_Kernel_Reg, Is<Vixo::ResizeKernel>},
         {"PadV3D", &Vixo::g_PAD_V3D_Kernel_Reg, Is<Vixo::PadV3DKernel>},
+        {"ReverseV2", &Vixo::g_REVERSE_V2_Kernel_Reg, Is<Vixo::ReverseV2Kernel>},
+        {"Rotate", &Vixo::g_ROTATE_Kernel_Reg, Is<Vixo::RotateKernel>},
+        {"WarpAffineV2", &Vixo::g_WARP_AFFINE_V2_Kernel_Reg, Is<Vixo::WarpAffineV2Kernel>},
+        {"WarpPerspective", &Vixo::g_WARP_PERSPECTIVE_Kernel_Reg, Is<Vixo::WarpPerspectiveKernel>},
     };
     return rows;
 }
@@ -71,9 +83,11 @@ TEST_P(GeometryRegistry, NameIsRegisteredAndMakesANewKernelOfItsClassEachTime)
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first.get(), second.get());
     EXPECT_TRUE(row.isKernelClass(first.get()));
-    size_t size = 77;
-    EXPECT_EQ(first->CalcWorkSpaceMemSize(nullptr, size), 0U);
-    EXPECT_EQ(size, 0U) << "no geometry kernel of this table asks for a workspace";
+    if (std::string(row.op) != "WarpPerspective") {
+        size_t size = 77;
+        EXPECT_EQ(first->CalcWorkSpaceMemSize(nullptr, size), 0U);
+        EXPECT_EQ(size, 0U) << "only WarpPerspective asks for a workspace";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(GeometryOps, GeometryRegistry, ::testing::ValuesIn(Rows()),

@@ -11,6 +11,7 @@ namespace {
 struct GeometryState {
     std::mutex mutex;
     std::atomic<bool> scripted{false};  // an answer was scripted since Reset
+    std::atomic<bool> lutFill{false};
     std::vector<GeometryCall> calls;
     std::map<std::string, GeometryAnswer> answers;
     std::map<std::string, size_t> made;
@@ -86,6 +87,17 @@ void ResetGeometry()
     g.made.clear();
     g.destroyed.clear();
     g.scripted.store(false, std::memory_order_release);
+    g.lutFill.store(false, std::memory_order_relaxed);
+}
+
+void SetLutFill(bool on)
+{
+    Geometry().lutFill.store(on, std::memory_order_relaxed);
+}
+
+bool LutFillOn()
+{
+    return Geometry().lutFill.load(std::memory_order_relaxed);
 }
 
 std::vector<GeometryCall> GeometryCalls()

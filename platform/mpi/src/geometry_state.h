@@ -27,6 +27,8 @@ GeometryCall GeometryCallOf(const Vixo::Imc::OperatorExecutor& exec, const char*
 bool AnswerGeometry(GeometryCall call, bool* split);
 void CountExecutor(const std::string& executor, bool made);
 void ResetGeometry();
+// Whether built remap tables fill their memory (SetLutFill).
+bool LutFillOn();
 
 }  // namespace mpi_standin
 

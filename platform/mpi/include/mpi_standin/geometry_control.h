@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qvl_vixo_mpi/crop_resize_records.h"
+#include "qvl_vixo_mpi/transform_types.h"
 
 namespace mpi_standin {
 
@@ -31,6 +32,14 @@ struct GeometryCall {
     bool splitIn;   // the split flag as the caller handed it in
     bool splitOut;  // as the setter left it
     bool result;
+    zu_flip_mode flipMode;           // flip: SetUserPara
+    uint32_t inPos;
+    uint32_t outPos;
+    zu_transform_matrix matrix;      // warp: SetWarpAffineParams
+    zu_transform_config config;      // warp: SetWarpAffineParams, SetRemapPara
+    zu_remap_lut lut;                // warp: SetRemapPara, GetPerspectiveLutForExCpy
+    std::vector<double> coeffs;      // GetPerspectiveLutForExCpy, with interpolation and stream
+    void* stream;
 };
 
 std::vector<GeometryCall> GeometryCalls();
@@ -40,6 +49,12 @@ std::vector<GeometryCall> GeometryCallsOf(const std::string& method);
 // How the named setter or check answers until Reset: its result and, for the setters that take a
 // split flag, whether it sets the flag.
 void ScriptGeometry(const std::string& method, bool result, bool setSplit = false);
+
+// While on, a remap table that GetPerspectiveLutForExCpy builds fills its lut_size bytes at
+// lut_address with kLutFillByte, so a table written into the wrong workspace block shows; the
+// address must then be host memory of that size. Off after Reset.
+void SetLutFill(bool on);
+constexpr uint8_t kLutFillByte = 0xA5;
 
 // Executors of the class made and destroyed since Reset, while recording was on.
 size_t ExecutorsMade(const std::string& executor);

@@ -18,9 +18,11 @@ enum PipelinePos : uint32_t {
 
 class FlipExecutor : public OperatorExecutor {
 public:
-    using OperatorExecutor::OperatorExecutor;
+    FlipExecutor(const zu_imc_pic_info& src, const zu_imc_pic_info& dst, const ImcParaChecker& checker);
+    ~FlipExecutor() override;
     const char* Name() const override;
 
+    // Whether the pictures can be flipped.
     bool CheckUserPara() const;
     bool SetUserPara(zu_flip_mode mode, PipelinePos inPos, PipelinePos outPos);
 };

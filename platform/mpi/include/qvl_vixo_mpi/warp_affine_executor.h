@@ -1,7 +1,7 @@
 #ifndef QVL_VIXO_MPI_WARP_AFFINE_EXECUTOR_H
 #define QVL_VIXO_MPI_WARP_AFFINE_EXECUTOR_H
 
-// Affine warps and remaps through a table, and the builder of perspective remap tables.
+// Affine warps, remaps through a table, and the builder of perspective remap tables.
 
 #include <cstdint>
 #include <vector>
@@ -14,9 +14,10 @@ namespace Imc {
 
 class WarpAffineExecutor : public OperatorExecutor {
 public:
-    using OperatorExecutor::OperatorExecutor;
+    WarpAffineExecutor(const zu_imc_pic_info& src, const zu_imc_pic_info& dst, const ImcParaChecker& checker);
     // Only for building remap tables: no pictures.
     explicit WarpAffineExecutor(const ImcParaChecker& checker);
+    ~WarpAffineExecutor() override;
     const char* Name() const override;
 
     bool SetWarpAffineParams(const zu_transform_matrix& matrix, const zu_transform_config& config);
