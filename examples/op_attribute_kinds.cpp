@@ -23,6 +23,10 @@ const std::vector<std::string>& AttributeKindsOf(const std::string& opType)
         {"Resize", {"none", "none", "none", "none", "str"}},
         {"ResizeV2", {"str"}},
         {"PadV3D", {"pairs", "int", "str"}},
+        {"Rotate", {"float", "ints", "bool", "str", "str", "float", "str"}},
+        {"WarpAffineV2", {"str", "str", "float", "str"}},
+        // WarpPerspective reads attributes 2 to 5; its first two are given as none.
+        {"WarpPerspective", {"none", "none", "str", "str", "float", "str"}},
     };
     static const std::vector<std::string> none;
     auto row = rows.find(opType);

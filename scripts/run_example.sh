@@ -86,3 +86,15 @@ echo "== ResizeNearestNeighborV2: a planar picture halved"
 
 echo "== PadV3D: borders of 1 and 2 rows, 3 and 4 columns, filled with 7"
 "$host" --plugin "$plugin" --op PadV3D --input 1x224x224x3:NHWC:uint8 --output 1x227x231x3:NHWC:uint8 --attr "pairs:0,0;1,2;3,4;0,0" --attr int:7 --attr str:constant
+
+echo "== ReverseV2: a picture mirrored along its width (axis 2 of NHWC)"
+"$host" --plugin "$plugin" --op ReverseV2 --input 1x480x640x3:NHWC:uint8 --input 1:ND:int32=2 --output 1x480x640x3:NHWC:uint8
+
+echo "== Rotate: a quarter turn about the centre (320, 240), constant border"
+"$host" --plugin "$plugin" --op Rotate --input 1x480x640x3:NHWC:uint8 --output 1x480x640x3:NHWC:uint8 --attr float:90 --attr ints:320,240 --attr bool:0 --attr str:bilinear --attr str:constant --attr float:0
+
+echo "== WarpAffineV2: a shift by (10, 20) into a 320x240 output, border filled with 2.5"
+"$host" --plugin "$plugin" --op WarpAffineV2 --input 1x480x640x3:NHWC:uint8 --input 2x3:ND:float=1,0,10,0,1,20 --output 1x240x320x3:NHWC:uint8 --attr str:nearest --attr str:constant --attr float:2.5
+
+echo "== WarpPerspective: a remap table of 8 bytes per output pixel in the workspace, then the remap"
+"$host" --plugin "$plugin" --op WarpPerspective --input 1x480x640x3:NHWC:uint8 --input 3x3:ND:double=1,0,3,0,1,5,0,0,1 --output 1x240x320x3:NHWC:uint8 --attr none: --attr none: --attr str:bilinear --attr str:BORDER_REPLICATE --attr none: --attr str:HWC

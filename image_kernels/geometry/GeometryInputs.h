@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/VixoLog.h"
 #include "framework/VixoSqeInfo.h"
@@ -26,7 +27,15 @@ const kort::RuntimeAttrs* NodeAttrs(const kort::VixoContext* ctx);
 // Attribute `idx` as a zero-terminated string, null when it has no value.
 const char* AttrText(const kort::RuntimeAttrs& attrs, size_t idx);
 
-// Attribute `idx` as a float32, bool or int64 value; false, leaving `value`, when it has none.
+// A bool attribute: any stored byte other than 0 is true; false, leaving `value`, when it has none.
+bool AttrBool(const kort::RuntimeAttrs& attrs, size_t idx, bool& value);
+// The element count of an integer-list attribute in `count`, and in `values` its elements when there
+// are at most `maxItems` of them (else `values` is left empty); false when it has no value.
+bool AttrIntList(const kort::RuntimeAttrs& attrs, size_t idx, size_t maxItems, uint64_t& count,
+                 std::vector<int64_t>& values);
+
+// Attribute `idx` as a float32 or int64 value (bools through AttrBool: not every byte is a bool);
+// false, leaving `value`, when it has none.
 template <typename T>
 bool AttrScalar(const kort::RuntimeAttrs& attrs, size_t idx, T& value)
 {
@@ -47,6 +56,15 @@ bool AttrScalar(const kort::RuntimeAttrs& attrs, size_t idx, T& value)
         VIXO_REPORT_NULL_ARG("context");      \
         return ::Vixo::VIXO_FAILED;           \
     }                                         \
+    static_assert(true, "")
+
+// const char* `text` of string attribute `idx`, or a null-argument report naming `name`.
+#define VIXO_TAKE_TEXT_ATTR_OR_FAIL(text, attrs, idx, name) \
+    const char* text = ::Vixo::AttrText((attrs), (idx));    \
+    if (text == nullptr) {                                  \
+        VIXO_REPORT_NULL_ARG(name);                         \
+        return ::Vixo::VIXO_FAILED;                         \
+    }                                                       \
     static_assert(true, "")
 
 // const kort::RuntimeAttrs* `attrs` of the node, or a null-argument report naming "attrs".

@@ -10,7 +10,6 @@
 #include "geometry/GeometryInputs.h"
 #include "geometry/GeometryKernelFrame.h"
 #include "geometry/GeometryKeywords.h"
-#include "geometry/GeometryRuntimeAttrs.h"
 #include "geometry/WarpAffineTasks.h"
 
 namespace Vixo {
@@ -92,11 +91,7 @@ void RotateKernel::GetRotateMatrix(float angle, bool expand, zu_transform_matrix
 
 uint32_t RotateKernel::GetRotateInterpolationAndPaddingMode(const kort::VixoContext* ctx)
 {
-    const kort::RuntimeAttrs* attrs = NodeAttrs(ctx);
-    if (attrs == nullptr) {
-        VIXO_REPORT_NULL_ARG("attrs");
-        return VIXO_FAILED;
-    }
+    VIXO_TAKE_NODE_ATTRS_OR_FAIL(attrs, ctx);
     VIXO_TAKE_TEXT_ATTR_OR_FAIL(interpolation, *attrs, kInterpolationAttr, "interpolation");
     if (!FindKeywordCode(BilinearNearestCodes(), interpolation, transformConfig_.interpolation)) {
         VIXO_REPORT_INVALID_VALUE("interpolation", interpolation,
@@ -106,7 +101,7 @@ uint32_t RotateKernel::GetRotateInterpolationAndPaddingMode(const kort::VixoCont
     VIXO_TAKE_TEXT_ATTR_OR_FAIL(paddingMode, *attrs, kPaddingModeAttr, "paddingMode");
     if (std::strcmp(paddingMode, "constant") == 0) {
         float fill = 0.0F;
-        if (!AttrFloat(*attrs, kPaddingValueAttr, fill)) {
+        if (!AttrScalar(*attrs, kPaddingValueAttr, fill)) {
             VIXO_REPORT_NULL_ARG("paddingValue");
             return VIXO_FAILED;
         }
@@ -124,11 +119,7 @@ uint32_t RotateKernel::GetRotateInterpolationAndPaddingMode(const kort::VixoCont
 uint32_t RotateKernel::GetRotateConfig(const std::shared_ptr<VixoOpsDesc>& desc)
 {
     VIXO_TAKE_CONTEXT_OR_FAIL(ctx, desc);
-    const kort::RuntimeAttrs* attrs = NodeAttrs(ctx);
-    if (attrs == nullptr) {
-        VIXO_REPORT_NULL_ARG("attrs");
-        return VIXO_FAILED;
-    }
+    VIXO_TAKE_NODE_ATTRS_OR_FAIL(attrs, ctx);
     const size_t attrNum = attrs->GetAttrNum();
     if (attrNum < kMinAttrs) {
         VIXO_REPORT_INVALID_VALUE("attrsNum", std::to_string(attrNum), "Vixo context attrs num [%zu] less than %zu.",
@@ -155,7 +146,7 @@ uint32_t RotateKernel::GetRotateConfig(const std::shared_ptr<VixoOpsDesc>& desc)
         return VIXO_FAILED;
     }
     float angle = 0.0F;
-    if (!AttrFloat(*attrs, kAngleAttr, angle)) {
+    if (!AttrScalar(*attrs, kAngleAttr, angle)) {
         VIXO_REPORT_NULL_ARG("angle");
         return VIXO_FAILED;
     }

@@ -7,7 +7,6 @@
 #include "geometry/GeometryInputs.h"
 #include "geometry/GeometryKernelFrame.h"
 #include "geometry/GeometryKeywords.h"
-#include "geometry/GeometryRuntimeAttrs.h"
 #include "geometry/WarpAffineTasks.h"
 
 namespace Vixo {
@@ -31,11 +30,7 @@ WarpAffineV2Kernel::~WarpAffineV2Kernel() = default;
 uint32_t WarpAffineV2Kernel::GetWarpAffineV2Config(const std::shared_ptr<VixoOpsDesc>& desc)
 {
     VIXO_TAKE_CONTEXT_OR_FAIL(ctx, desc);
-    const kort::RuntimeAttrs* attrs = NodeAttrs(ctx);
-    if (attrs == nullptr) {
-        VIXO_REPORT_NULL_ARG("attrs");
-        return VIXO_FAILED;
-    }
+    VIXO_TAKE_NODE_ATTRS_OR_FAIL(attrs, ctx);
     VIXO_TAKE_TEXT_ATTR_OR_FAIL(interpolation, *attrs, kInterpolationAttr, "interpolation");
     if (!FindKeywordCode(BilinearNearestCodes(), interpolation, transformConfig_.interpolation)) {
         VIXO_REPORT_INVALID_VALUE("interpolation", interpolation,
@@ -49,7 +44,7 @@ uint32_t WarpAffineV2Kernel::GetWarpAffineV2Config(const std::shared_ptr<VixoOps
         return VIXO_FAILED;
     }
     float fill = 0.0F;
-    if (!AttrFloat(*attrs, kPaddingValueAttr, fill)) {
+    if (!AttrScalar(*attrs, kPaddingValueAttr, fill)) {
         VIXO_REPORT_NULL_ARG("paddingValue");
         return VIXO_FAILED;
     }

@@ -43,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SourceRow{"ResizeV2", "Build src pic info fail."}, SourceRow{"ResizeBicubic", "Build src pic info fail."},
                       SourceRow{"ResizeBilinearV2", "Build src pic info fail."},
                       SourceRow{"ResizeNearestNeighborV2", "Build src pic info fail."},
-                      SourceRow{"PadV3D", "Build src pic info fail."}),
+                      SourceRow{"PadV3D", "Build src pic info fail."}, SourceRow{"ReverseV2", "Build src pic info fail."},
+                      SourceRow{"Rotate", "Build src or dst pic info failed."},
+                      SourceRow{"WarpAffineV2", "Build src or dst pic info fail."},
+                      SourceRow{"WarpPerspective", "build src or dst pic info failed."}),
     [](const ::testing::TestParamInfo<SourceRow>& info) { return std::string(info.param.op); });
 
 }  // namespace
