@@ -52,6 +52,48 @@ build_and_test() {
 
 build_and_test native ""
 
+# Tests that only an unprivileged user can run (root may write anywhere): where this script runs as
+# root, they run once more as "nobody", from a copy of the binary and libraries when the build tree
+# is not open to that user.
+run_unprivileged() {
+  local bin filter="$2"
+  bin="$(realpath "$1")"
+  echo "=== unprivileged: $filter ==="
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "not root: the suite above ran it"
+    return
+  fi
+  local as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  local dir lib_dir
+  dir="$(dirname "$bin")"
+  lib_dir="$dir/../lib"
+  local run_dir=""
+  if ! "${as_nobody[@]}" test -x "$bin" -a -r "$lib_dir"; then
+    run_dir="$(mktemp -d)"
+    chmod 755 "$run_dir"
+    cp "$bin" "$run_dir/"
+    cp -P "$lib_dir"/*.so* "$run_dir/"
+    chmod -R a+rX "$run_dir"
+    bin="$run_dir/$(basename "$bin")"
+    lib_dir="$run_dir"
+  fi
+  local out rc=0
+  out="$(cd /tmp && env TMPDIR=/tmp LD_LIBRARY_PATH="$lib_dir" "${as_nobody[@]}" "$bin" --gtest_filter="$filter" 2>&1)" || rc=$?
+  echo "$out" | tail -n 3
+  if [ -n "$run_dir" ]; then
+    rm -rf "$run_dir"
+  fi
+  if [ "$rc" -eq 0 ] && grep -q '^\[  PASSED  \] 1 test\.' <<<"$out"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    status=1
+  fi
+}
+if [ -x build/native/bin/vtrace_util_tests ]; then
+  run_unprivileged build/native/bin/vtrace_util_tests TraceRecorderTest.ReadOnlyWorkPathFallsBackToTheDefault
+fi
+
 san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 build_and_test asan "" -DVIXO_BUILD_BENCH=OFF \

@@ -133,6 +133,30 @@ TEST_F(TraceAttrTest, FlushTimeoutFromTheEnvironment)
     }
 }
 
+TEST_F(TraceAttrTest, UserWithoutPasswordEntryFailsTheInit)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can take a user id without a password entry";
+    }
+    vtrace_test::ChildExit exit = vtrace_test::RunInChild([] {
+        const long uid = vtrace_test::BecomeUserWithoutPasswordEntry();
+        if (uid < 0) {
+            return 90;
+        }
+        velmarlog::ClearRecords();
+        if (TraceAttrInit() != TRACE_FAILURE) {
+            return 91;
+        }
+        if (CountMessages(DLOG_ERROR, "get uid and gid failed, uid=" + std::to_string(uid) + ", strerr=") != 1 ||
+            CountMessages(DLOG_ERROR, "init attr id failed.") != 1) {
+            return 92;
+        }
+        return 0;
+    });
+    EXPECT_FALSE(exit.bySignal);
+    EXPECT_EQ(exit.code, 0);
+}
+
 TEST_F(TraceAttrTest, DriverCallsFailWithoutTheLibraryBound)
 {
     uint32_t value = 0;

@@ -106,14 +106,23 @@ TEST_F(TraceListTest, NullArgumentsAreRefusedWithTheirRecords)
 
 TEST(TraceListLifecycle, ListWithoutLockIsNotValidAndDestroyFreesNothing)
 {
+    // The element and its node live on the stack: freeing either would be caught at once.
     int value = 7;
-    TraceList never{};
-    never.list.next = &never.list;
-    never.list.prev = &never.list;
-    EXPECT_EQ(TraceListDestory(&never), TRACE_SUCCESS);
+    TraceListNode node = {{nullptr, nullptr}, &value};
+    TraceList invalid{};
+    invalid.list.next = &node.list;
+    invalid.list.prev = &node.list;
+    node.list.next = &invalid.list;
+    node.list.prev = &invalid.list;
+    invalid.cnt = 1;
+    invalid.valid = false;
+    EXPECT_EQ(TraceListDestory(&invalid), TRACE_SUCCESS);
+    EXPECT_EQ(invalid.cnt, 1U);
+    EXPECT_EQ(invalid.list.next, &node.list);
+    EXPECT_EQ(node.data, &value);
+    EXPECT_EQ(value, 7);
     EXPECT_EQ(TraceListDestory(nullptr), TRACE_SUCCESS);
     EXPECT_EQ(TraceListInit(nullptr), TRACE_FAILURE);
-    EXPECT_EQ(value, 7);
 }
 
 TEST(TraceLogPrefix, RecordsCarryModuleFileLineThreadAndNewline)

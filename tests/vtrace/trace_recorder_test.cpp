@@ -171,6 +171,32 @@ TEST_F(TraceRecorderTest, ReadOnlyWorkPathFallsBackToTheDefault)
     EXPECT_EQ(std::string(TraceRecorderGetRoot()), DefaultRoot());
 }
 
+TEST_F(TraceRecorderTest, UserWithoutPasswordEntryPutsTheRootUnderTheFileSystemRoot)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can take a user id without a password entry";
+    }
+    TraceRecorderExit();
+    unsetenv("VELMAR_WORK_PATH");
+    vtrace_test::ChildExit exit = vtrace_test::RunInChild([] {
+        if (vtrace_test::BecomeUserWithoutPasswordEntry() < 0) {
+            return 90;
+        }
+        velmarlog::ClearRecords();
+        if (TraceRecorderInit() != TRACE_SUCCESS) {
+            return 91;
+        }
+        const int rc = std::string(TraceRecorderGetRoot()) == "/velmar" &&
+                               CountMessages(DLOG_INFO, "use root path: /velmar") == 1
+                           ? 0
+                           : 92;
+        TraceRecorderExit();
+        return rc;
+    });
+    EXPECT_FALSE(exit.bySignal);
+    EXPECT_EQ(exit.code, 0);
+}
+
 TEST_F(TraceRecorderTest, EventDirectoriesFormTheTreeWithTheirMode)
 {
     InitWith(scratch_.Path().c_str());

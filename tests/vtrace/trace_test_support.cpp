@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace vtrace_test {
@@ -81,6 +82,20 @@ ChildExit RunInChild(const std::function<int()>& body)
     int status = 0;
     waitpid(pid, &status, 0);
     return Decode(status);
+}
+
+long BecomeUserWithoutPasswordEntry()
+{
+    for (uid_t uid = 54321; uid < 64000; ++uid) {
+        if (getpwuid(uid) != nullptr) {
+            continue;
+        }
+        if (setgid(uid) != 0 || setuid(uid) != 0) {
+            return -1;
+        }
+        return static_cast<long>(uid);
+    }
+    return -1;
 }
 
 }  // namespace vtrace_test

@@ -41,6 +41,10 @@ struct ChildExit {
 // Runs `body` in a forked child; its return value becomes the exit status.
 ChildExit RunInChild(const std::function<int()>& body);
 
+// For a child of a process run as root: takes a user and group id that have no password entry.
+// Returns that id, or -1 when the user cannot be changed.
+long BecomeUserWithoutPasswordEntry();
+
 }  // namespace vtrace_test
 
 #endif

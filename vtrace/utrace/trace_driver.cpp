@@ -2,11 +2,13 @@
 
 #include "utils/trace_library.h"
 #include "utrace/util/trace_log.h"
+#include "velmar_hal/driver.h"
 #include "zqos/zqos.h"
 
 namespace {
 
-typedef int32_t (*DrvQueryFunc)(uint32_t* out);
+// The driver's own function type: a call through any other type is undefined.
+typedef drvError_t (*DrvQueryFunc)(uint32_t* out);
 
 enum DriverFunc { DRV_GET_PLATFORM_INFO = 0, DRV_GET_DEV_NUM, HAL_GET_API_VERSION, DRV_FUNC_NUM };
 
@@ -32,7 +34,7 @@ TraStatus CallDriver(DriverFunc which, uint32_t* out, const char* failure, bool 
         TRACE_LOGE("can not find function\"%s\".", g_drvFuncInfo[which].symbol);
         return TRACE_FAILURE;
     }
-    int32_t drvErr = func(out);
+    const auto drvErr = static_cast<int32_t>(func(out));
     if (drvErr == 0) {
         return TRACE_SUCCESS;
     }
