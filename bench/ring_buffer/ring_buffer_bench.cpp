@@ -2,6 +2,12 @@
 // beside two anchors measured in the same run, the same record layout behind one mutex and an
 // asynchronous logger over a sink that drops everything; plus the counter read (the floor), a
 // copy-and-sort of a full default ring, and the time-string formats.
+//
+// A cache-line hand-over between two cores costs tens to hundreds of nanoseconds depending on the
+// pair, so single runs of the threaded cases scatter; compare them over repetitions taken in random
+// order, in one run:
+//   ring_buffer_bench --benchmark_filter='BM_Submit|BM_ClockRead' --benchmark_repetitions=10
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include "utils/trace_time.h"
 #include "utrace/ringbuffer/trace_rb_log.h"
 
@@ -69,7 +75,7 @@ public:
     MutexRing() : records_(kRecords * kRecordSize) {}
     void Write(const char* text, uint32_t len)
     {
-        const uint64_t now = GetCPUCycleCounter();
+        const uint64_t now = TraceReadCounter();
         std::lock_guard<std::mutex> lock(mutex_);
         uint8_t* rec = &records_[(index_++ & (kRecords - 1)) * kRecordSize];
         RbMsgHead head = {now, len, 0, {0, 0, 0}};
@@ -123,10 +129,11 @@ void BM_SubmitSpdlogAsync(benchmark::State& state)
 }
 BENCHMARK(BM_SubmitSpdlogAsync)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->Threads(16)->UseRealTime();
 
+// The counter read as a submit pays it.
 void BM_ClockRead(benchmark::State& state)
 {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(GetCPUCycleCounter());
+        benchmark::DoNotOptimize(TraceReadCounter());
     }
 }
 BENCHMARK(BM_ClockRead);
