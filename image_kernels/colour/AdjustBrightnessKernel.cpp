@@ -15,9 +15,7 @@ AdjustBrightnessKernel::~AdjustBrightnessKernel() = default;
 uint32_t AdjustBrightnessKernel::GetAdjustBrightnessCfg(kort::VixoContext* ctx)
 {
     float delta = 0.0F;
-    if (ReadConfigFloats(ctx, 1, "inputTensor", "delta", &delta, 1) != 0) {
-        return VIXO_FAILED;
-    }
+    VIXO_READ_CONFIG_FLOATS(ctx, 1, "inputTensor", "delta", &delta, 1);
     brightnessConfig_ = {1.0, static_cast<double>(delta)};
     return 0;
 }
@@ -25,9 +23,7 @@ uint32_t AdjustBrightnessKernel::GetAdjustBrightnessCfg(kort::VixoContext* ctx)
 uint32_t AdjustBrightnessKernel::GetAdjustBrightnessV2Cfg(kort::VixoContext* ctx)
 {
     float factor = 0.0F;
-    if (ReadConfigFloats(ctx, 1, "inputTensor", "factor", &factor, 1) != 0) {
-        return VIXO_FAILED;
-    }
+    VIXO_READ_CONFIG_FLOATS(ctx, 1, "inputTensor", "factor", &factor, 1);
     brightnessConfig_ = {static_cast<double>(factor), 0.0};
     return 0;
 }

@@ -16,18 +16,32 @@ namespace {
 
 constexpr size_t kMeanChannels = 3;
 
+// Mean element `i` of the input's bytes, by the width and conversion of its data type.
+double MeanElement(ko::DataType type, const uint8_t* bytes, size_t i)
+{
+    if (type == ko::DT_FLOAT) {
+        float value = 0.0F;
+        std::memcpy(&value, bytes + i * sizeof(value), sizeof(value));
+        return static_cast<double>(value);
+    }
+    if (type == ko::DT_FLOAT16) {
+        uint16_t value = 0;
+        std::memcpy(&value, bytes + i * sizeof(value), sizeof(value));
+        return HalfToDouble(value);
+    }
+    return static_cast<double>(bytes[i]) / 255.0;
+}
+
 }  // namespace
 
 AdjustContrastWithMeanKernel::~AdjustContrastWithMeanKernel() = default;
 
-uint32_t AdjustContrastWithMeanKernel::GetContrastMean(kort::VixoContext* ctx)
+uint32_t AdjustContrastWithMeanKernel::GetAdjustContrastWithMeanConfig(kort::VixoContext* ctx)
 {
-    const kort::Tensor* tensor = FindConfigInput(ctx, 1, "inputMeanTensor");
-    if (tensor == nullptr) {
-        return VIXO_FAILED;
-    }
+    const kort::Tensor* meanTensor = FindConfigInput(ctx, 1);
+    VIXO_REQUIRE_CONFIG_INPUT(meanTensor, "inputMeanTensor");
     // The type decides the element width, so it is settled before the data is touched.
-    const ko::DataType type = tensor->GetDataType();
+    const ko::DataType type = meanTensor->GetDataType();
     size_t width = 0;
     switch (type) {
         case ko::DT_FLOAT:
@@ -45,40 +59,21 @@ uint32_t AdjustContrastWithMeanKernel::GetContrastMean(kort::VixoContext* ctx)
                                       static_cast<int>(type));
             return VIXO_FAILED;
     }
-    const void* data = ResolveConfigData(*tensor);
-    if (CheckConfigData(data, *tensor, "meanPtr", kMeanChannels * width) != 0) {
-        return VIXO_FAILED;
-    }
-    const auto* bytes = static_cast<const uint8_t*>(data);
+    const void* meanData = ConfigData(*meanTensor);
+    VIXO_REQUIRE_CONFIG_DATA(meanData, *meanTensor, "meanPtr", kMeanChannels * width);
     for (size_t i = 0; i < kMeanChannels; ++i) {
         double& mean = contrastConfig_.mean[i];
+        mean = MeanElement(type, static_cast<const uint8_t*>(meanData), i);
         if (type == ko::DT_FLOAT) {
-            float value = 0.0F;
-            std::memcpy(&value, bytes + i * width, sizeof(value));
-            mean = static_cast<double>(value);
             VIXO_LOGD("float contrast mean : {%lf}", mean);
         } else if (type == ko::DT_FLOAT16) {
-            uint16_t value = 0;
-            std::memcpy(&value, bytes + i * width, sizeof(value));
-            mean = HalfToDouble(value);
             VIXO_LOGD("float16 contrast mean : {%lf}", mean);
         } else {
-            mean = static_cast<double>(bytes[i]) / 255.0;
             VIXO_LOGD("uint8 contrast mean : {%lf}", mean);
         }
     }
-    return 0;
-}
-
-uint32_t AdjustContrastWithMeanKernel::GetAdjustContrastWithMeanConfig(kort::VixoContext* ctx)
-{
-    if (GetContrastMean(ctx) != 0) {
-        return VIXO_FAILED;
-    }
     float factor = 0.0F;
-    if (ReadConfigFloats(ctx, 2, "inputFactorTensor", "factorPtr", &factor, 1) != 0) {
-        return VIXO_FAILED;
-    }
+    VIXO_READ_CONFIG_FLOATS(ctx, 2, "inputFactorTensor", "factorPtr", &factor, 1);
     contrastConfig_.factor = static_cast<double>(factor);
     return 0;
 }

@@ -18,8 +18,6 @@ public:
     uint32_t GetAdjustContrastWithMeanConfig(kort::VixoContext* ctx);
 
 private:
-    uint32_t GetContrastMean(kort::VixoContext* ctx);
-
     zu_imc_pic_info srcPicInfo_{};
     zu_imc_pic_info dstPicInfo_{};
     zu_contrast_config contrastConfig_{};

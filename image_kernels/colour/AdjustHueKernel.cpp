@@ -13,9 +13,7 @@ AdjustHueKernel::~AdjustHueKernel() = default;
 uint32_t AdjustHueKernel::GetHueConfig(kort::VixoContext* context)
 {
     float delta = 0.0F;
-    if (ReadConfigFloats(context, 1, "input1Tensor", "delta", &delta, 1) != 0) {
-        return VIXO_FAILED;
-    }
+    VIXO_READ_CONFIG_FLOATS(context, 1, "input1Tensor", "delta", &delta, 1);
     hueConfig_.delta = static_cast<double>(delta);
     return 0;
 }

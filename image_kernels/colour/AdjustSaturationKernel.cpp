@@ -13,9 +13,7 @@ AdjustSaturationKernel::~AdjustSaturationKernel() = default;
 uint32_t AdjustSaturationKernel::GetSaturationConfig(kort::VixoContext* context)
 {
     float factor = 0.0F;
-    if (ReadConfigFloats(context, 1, "input1Tensor", "factor", &factor, 1) != 0) {
-        return VIXO_FAILED;
-    }
+    VIXO_READ_CONFIG_FLOATS(context, 1, "input1Tensor", "factor", &factor, 1);
     saturationConfig_.factor = static_cast<double>(factor);
     return 0;
 }

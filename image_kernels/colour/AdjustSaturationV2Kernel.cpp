@@ -42,9 +42,7 @@ uint32_t AdjustSaturationV2Kernel::GetBlendingConfig(kort::VixoContext* ctx)
 {
     VIXO_LOGI("Start getting blending params from Op desc.");
     float alpha = 0.0F;
-    if (ReadConfigFloats(ctx, 1, "input1Tensor", "alpha", &alpha, 1) != 0) {
-        return VIXO_FAILED;
-    }
+    VIXO_READ_CONFIG_FLOATS(ctx, 1, "input1Tensor", "alpha", &alpha, 1);
     blendConfigParam_.alpha = alpha;
     blendConfigParam_.gamma = 0.0F;
     blendConfigParam_.blending_type = kBlendingType;

@@ -2,7 +2,6 @@
 
 #include "colour/ColourKernelFrame.h"
 #include "colour/ColourPictures.h"
-#include "colour/NormalizeCmdlist.h"
 #include "framework/VixoKernelRegistration.h"
 
 namespace Vixo {
@@ -29,8 +28,13 @@ uint32_t ImgToTensorKernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>& de
 uint32_t ImgToTensorKernel::BuildCmdlistBySqeInfo(VixoSqeInfoInter& sqeInfo)
 {
     VIXO_REQUIRE_PROCESSOR(imcProcessor_);
-    return BuildNormalizeCmdlist(*imcProcessor_, {srcPicInfo_, dstPicInfo_, *checker_}, normalizeConfig_, sqeInfo,
-                                 "Check normalize common param fail, please check.");
+    Imc::PixAugExecutor executor(srcPicInfo_, dstPicInfo_, *checker_);
+    if (!executor.CheckCommonPara()) {
+        VIXO_REPORT_INNER_ERR("Check normalize common param fail, please check.");
+        return VIXO_FAILED;
+    }
+    executor.SetNormalizeParam(normalizeConfig_);
+    return CreateTaskDescriptors(*imcProcessor_, executor, sqeInfo, CmdlistLimit(sqeInfo));
 }
 
 }  // namespace Vixo

@@ -5,7 +5,6 @@
 #include "colour/ColourInputData.h"
 #include "colour/ColourKernelFrame.h"
 #include "colour/ColourPictures.h"
-#include "colour/NormalizeCmdlist.h"
 #include "framework/VixoKernelRegistration.h"
 
 namespace Vixo {
@@ -22,23 +21,17 @@ NormalizeV2Kernel::~NormalizeV2Kernel() = default;
 
 uint32_t NormalizeV2Kernel::GetNormalizeConfig(kort::VixoContext* context)
 {
-    const kort::Tensor* meanTensor = FindConfigInput(context, 1, "input1Tensor");
-    if (meanTensor == nullptr) {
-        return VIXO_FAILED;
-    }
-    const kort::Tensor* varianceTensor = FindConfigInput(context, 2, "input2Tensor");
-    if (varianceTensor == nullptr) {
-        return VIXO_FAILED;
-    }
+    const kort::Tensor* meanTensor = FindConfigInput(context, 1);
+    VIXO_REQUIRE_CONFIG_INPUT(meanTensor, "input1Tensor");
+    const kort::Tensor* varianceTensor = FindConfigInput(context, 2);
+    VIXO_REQUIRE_CONFIG_INPUT(varianceTensor, "input2Tensor");
     // Both addresses are resolved before either is judged.
-    const void* meanData = ResolveConfigData(*meanTensor);
-    const void* varianceData = ResolveConfigData(*varianceTensor);
-    if (CheckConfigData(meanData, *meanTensor, "mean", kChannels * sizeof(float)) != 0 ||
-        CheckConfigData(varianceData, *varianceTensor, "variance", kChannels * sizeof(float)) != 0) {
-        return VIXO_FAILED;
-    }
+    const void* meanData = ConfigData(*meanTensor);
+    const void* varianceData = ConfigData(*varianceTensor);
     float means[kChannels];
     float variances[kChannels];
+    VIXO_REQUIRE_CONFIG_DATA(meanData, *meanTensor, "mean", sizeof(means));
+    VIXO_REQUIRE_CONFIG_DATA(varianceData, *varianceTensor, "variance", sizeof(variances));
     std::memcpy(means, meanData, sizeof(means));
     std::memcpy(variances, varianceData, sizeof(variances));
     for (uint32_t i = 0; i < kChannels; ++i) {
@@ -63,8 +56,13 @@ uint32_t NormalizeV2Kernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>& de
 uint32_t NormalizeV2Kernel::BuildCmdlistBySqeInfo(VixoSqeInfoInter& sqeInfo)
 {
     VIXO_REQUIRE_PROCESSOR(imcProcessor_);
-    return BuildNormalizeCmdlist(*imcProcessor_, {srcPicInfo_, dstPicInfo_, *checker_}, normalizeConfig_, sqeInfo,
-                                 "Check common para param fail, please check.");
+    Imc::PixAugExecutor executor(srcPicInfo_, dstPicInfo_, *checker_);
+    if (!executor.CheckCommonPara()) {
+        VIXO_REPORT_INNER_ERR("Check common para param fail, please check.");
+        return VIXO_FAILED;
+    }
+    executor.SetNormalizeParam(normalizeConfig_);
+    return CreateTaskDescriptors(*imcProcessor_, executor, sqeInfo, CmdlistLimit(sqeInfo));
 }
 
 }  // namespace Vixo

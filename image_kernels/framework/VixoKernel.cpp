@@ -6,10 +6,11 @@
 namespace Vixo {
 namespace {
 
-// Limits the media library's executors apply in graph mode. The base part keeps the library's
+// Limits the media library's executors apply in graph mode. The base part takes the library's
 // default table, which answers everything not overridden here (the 16k limit, the format lists).
 class ImcCapacityGraph : public Imc::ImcCapacity {
 public:
+    ImcCapacityGraph() { table_ = GetImcCapacityDefault(); }
 
     const Imc::ImcResolutionLimit& GetResolutionLimit() const override { return GetResolutionLimit32k(); }
     const Imc::ImcResolutionLimit& GetResolutionLimit32k() const override { return resolutionLimit32k_; }

@@ -3,17 +3,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <vector>
 
-#include "cbnd/cbnd.h"
-
 namespace vixo {
-namespace {
-
-constexpr size_t kReasonMax = 1024;
-
-}  // namespace
 
 int32_t GetTid()
 {
@@ -26,16 +18,9 @@ int32_t GetTid()
     return tid;
 }
 
-void ReportInvalidValue(const std::string& value, const std::string& param, const char* reasonFormat, ...)
+void ReportInvalidValue(const std::string& value, const std::string& param, const char* reason)
 {
-    char reason[kReasonMax];
-    va_list args;
-    va_start(args, reasonFormat);
-    int count = vsprintf_s(reason, kReasonMax, reasonFormat, args);
-    va_end(args);
-    if (count > 0) {
-        ErrorManager::GetInstance().QRXReportErrMessage("EN0001", {"value", "param", "reason"}, {value, param, reason});
-    }
+    ErrorManager::GetInstance().QRXReportErrMessage("EN0001", {"value", "param", "reason"}, {value, param, reason});
 }
 
 void ReportNullArgument(const char* name)

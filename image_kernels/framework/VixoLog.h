@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cbnd/cbnd.h"
 #include "error_manager/error_manager.h"
 #include "framework/VixoExport.h"
 #include "velmarlog/log.h"
@@ -24,9 +25,11 @@ constexpr uint32_t VIXO_ERR_NULL_ARG = 0xA0078006U;
 // Kernel thread id of the calling thread, asked of the kernel once per thread.
 int32_t GetTid();
 
+// Room for the reason of an invalid-value report, its final NUL included.
+constexpr size_t VIXO_REASON_MAX = 1024;
+
 // The error-manager halves of the invalid-value and null-argument reports.
-void ReportInvalidValue(const std::string& value, const std::string& param, const char* reasonFormat, ...)
-    __attribute__((format(printf, 3, 4)));
+void ReportInvalidValue(const std::string& value, const std::string& param, const char* reason);
 void ReportNullArgument(const char* name);
 
 namespace detail {
@@ -95,14 +98,18 @@ struct SourceName {
         error_message::ReportInnerError(VIXO_SOURCE_NAME, __func__, __LINE__, "EN9999", fmt, ##__VA_ARGS__); \
     } while (0)
 
-// Invalid-value report: param and value text name what was refused, the reason says why.
+// Invalid-value report: param and value text name what was refused, the reason says why. The reason
+// is formatted again on its own, and a reason that formats to nothing (or too much) is not reported.
 #define VIXO_REPORT_INVALID_VALUE(param, valueText, reasonFmt, ...)                                          \
     do {                                                                                                     \
         const std::string vixoValueText = (valueText);                                                       \
         const std::string vixoParamName = (param);                                                           \
         VIXO_LOGE(::vixo::VIXO_ERR_INVALID_VALUE, "value [%s] for [%s] is invalid. " reasonFmt,              \
                   vixoValueText.c_str(), vixoParamName.c_str(), ##__VA_ARGS__);                              \
-        ::vixo::ReportInvalidValue(vixoValueText, vixoParamName, reasonFmt, ##__VA_ARGS__);                  \
+        char vixoReason[::vixo::VIXO_REASON_MAX];                                                            \
+        if (sprintf_s(vixoReason, sizeof(vixoReason), reasonFmt, ##__VA_ARGS__) > 0) {                       \
+            ::vixo::ReportInvalidValue(vixoValueText, vixoParamName, vixoReason);                            \
+        }                                                                                                    \
     } while (0)
 
 // Null-argument report for the argument `name` (a C string).

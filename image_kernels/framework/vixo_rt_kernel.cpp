@@ -6,6 +6,7 @@
 
 #include "cbnd/cbnd.h"
 #include "framework/GraphVixoAdaptApi.h"
+#include "framework/TensorDataAddress.h"
 #include "framework/VixoLog.h"
 #include "kort/kernel_register.h"
 
@@ -76,19 +77,6 @@ T* Output0(const kort::KernelContext* context)
     return context->GetOutputPointer<T>(0);
 }
 
-// Device address of a tensor: its stored address, or what its address manager turns it into.
-void* DeviceAddress(const kort::TensorData& data)
-{
-    if (data.manager == nullptr) {
-        return data.addr;
-    }
-    if (data.addr == nullptr) {
-        return nullptr;
-    }
-    void* result = nullptr;
-    return data.manager(data.addr, 0, &result) == 0 ? result : nullptr;
-}
-
 void ReplaceOutput0(kort::KernelContext* context, void* value, kort::Chain::Deleter deleter)
 {
     kort::Chain* slot = context->GetOutput(0);
@@ -145,7 +133,7 @@ uint32_t GenerateSqeAndLaunchTask(kort::KernelContext* context)
                 RT_REPORT_NULL_PARAM("inputTensorData");
                 return kFailed;
             }
-            ioAddrs[i] = DeviceAddress(*data);
+            ioAddrs[i] = Vixo::TensorDataAddress(*data);
         }
         const std::string opType(nodeType);
         if (blockNum > 0) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "colour/ColourInputData.h"
+#include "framework/TensorDataAddress.h"
 
 namespace Vixo {
 
@@ -17,7 +17,7 @@ const kort::Tensor* OpInputTensor(const kort::VixoContext* ctx, size_t idx)
 
 const void* InputHostData(const kort::Tensor& tensor)
 {
-    return ResolveConfigData(tensor);
+    return TensorDataAddress(tensor.GetTensorData());
 }
 
 const kort::RuntimeAttrs* NodeAttrs(const kort::VixoContext* ctx)

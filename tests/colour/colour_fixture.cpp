@@ -1,5 +1,7 @@
 #include "colour_fixture.h"
 
+#include <map>
+
 #include "framework/DynamicGraphOpsDesc.h"
 #include "framework/VixoKernelRegister.h"
 #include "kort/kernel_context.h"
@@ -25,6 +27,25 @@ TensorSpec HostSpec(const void* data, int64_t count, ko::DataType type)
     tensorSpec.dataType = type;
     tensorSpec.address = const_cast<void*>(data);
     return tensorSpec;
+}
+
+std::string KernelSourceOf(const std::string& opType)
+{
+    static const std::map<std::string, std::string> files = {
+        {"AdjustBrightness", "AdjustBrightnessKernel"},
+        {"AdjustBrightnessV2", "AdjustBrightnessKernel"},
+        {"AdjustContrastWithMean", "AdjustContrastWithMeanKernel"},
+        {"NormalizeV2", "NormalizeV2Kernel"},
+        {"ImgToTensor", "ImgToTensorKernel"},
+        {"AdjustHue", "AdjustHueKernel"},
+        {"AdjustSaturation", "AdjustSaturationKernel"},
+        {"AdjustSaturationV2", "AdjustSaturationV2Kernel"},
+        {"GaussianBlur", "BlurKernel"},
+        {"YUVToRGB", "ConvertColorKernel"},
+        {"RgbToGrayscale", "RgbToGrayscaleKernel"},
+    };
+    auto found = files.find(opType);
+    return found == files.end() ? std::string() : found->second;
 }
 
 void ColourTest::SetUpTestSuite()
@@ -94,7 +115,7 @@ uint32_t ColourTest::RunKernel(Node& node, const std::string& opType, uint32_t a
     if (kernel == nullptr || kernel->BuildVixoArgs(desc_) != 0) {
         return 0xBADU;
     }
-    info_ = VixoSqeInfo{area_, sizeof(area_), 1, args_.data(), argsSize};
+    info_ = VixoSqeInfo{area_, sizeof(area_), kTaskCountBefore, args_.data(), argsSize};
     return kernel->BuildCmdlistBySqeInfo(info_);
 }
 

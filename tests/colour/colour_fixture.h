@@ -31,6 +31,9 @@ TensorSpec PictureSpec(ko::Format format = ko::FORMAT_NHWC, ko::DataType type = 
 // A host tensor over `data` of `bytes` bytes described as `count` elements of `type`.
 TensorSpec HostSpec(const void* data, int64_t count, ko::DataType type = ko::DT_FLOAT);
 
+// The base name of the source file of the kernel that serves `opType`.
+std::string KernelSourceOf(const std::string& opType);
+
 // A picture's fields in record order: address, size, width, height, width stride, height stride, format.
 inline std::vector<uint64_t> Fields(const zu_imc_pic_info& p)
 {
@@ -59,6 +62,9 @@ inline std::shared_ptr<ko::OpDesc> StaticOp(const std::string& type, const std::
     return op;
 }
 
+// The task count a kernel run directly starts with: not 1, so that a kernel that sets it shows it.
+constexpr uint32_t kTaskCountBefore = 4;
+
 class ColourTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -75,7 +81,8 @@ protected:
     // the node's task context with its io addresses and two 768-byte workspace blocks.
     std::shared_ptr<Vixo::VixoKernel> MakeKernel(Node& node, const std::string& opType);
     uint32_t BuildArgs(Node& node, const std::string& opType);
-    // BuildVixoArgs, then BuildCmdlistBySqeInfo with an argument buffer of `argsSize` bytes.
+    // BuildVixoArgs, then BuildCmdlistBySqeInfo with an argument buffer of `argsSize` bytes and the
+    // task count kTaskCountBefore.
     uint32_t RunKernel(Node& node, const std::string& opType, uint32_t argsSize);
 
     static RuntimeDriver driver_;

@@ -4,10 +4,12 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <map>
 
 #include "colour_fixture.h"
 #include "framework/VixoKernelRegister.h"
 #include "framework/VixoOpsDesc.h"
+#include "record_match.h"
 
 namespace vixo_test {
 namespace {
@@ -29,6 +31,19 @@ uint32_t TranslatingManager(const void*, uint32_t operation, void** result)
 {
     *result = operation == 0 ? g_translated : nullptr;
     return 0;
+}
+
+// Managers that count their calls: one without an answer, one that answers its own values.
+int g_managerCalls = 0;
+uint32_t CountedFailingManager(const void*, uint32_t, void**)
+{
+    ++g_managerCalls;
+    return 1;
+}
+uint32_t CountedTranslatingManager(const void* addr, uint32_t operation, void** result)
+{
+    ++g_managerCalls;
+    return TranslatingManager(addr, operation, result);
 }
 
 struct ReaderCase {
@@ -113,6 +128,21 @@ const std::vector<ReaderCase>& Cases()
     return cases;
 }
 
+// The reader each op type's kernel runs first.
+std::string ReaderOf(const std::string& opType)
+{
+    static const std::map<std::string, std::string> readers = {
+        {"AdjustBrightness", "GetAdjustBrightnessCfg"},
+        {"AdjustBrightnessV2", "GetAdjustBrightnessV2Cfg"},
+        {"AdjustContrastWithMean", "GetAdjustContrastWithMeanConfig"},
+        {"NormalizeV2", "GetNormalizeConfig"},
+        {"AdjustHue", "GetHueConfig"},
+        {"AdjustSaturation", "GetSaturationConfig"},
+        {"AdjustSaturationV2", "GetBlendingConfig"},
+    };
+    return readers.at(opType);
+}
+
 class ConfigReaders : public ColourTest, public ::testing::WithParamInterface<ReaderCase> {};
 
 TEST_P(ConfigReaders, RefuseWithTheirReportsBeforeAnyPicture)
@@ -126,6 +156,14 @@ TEST_P(ConfigReaders, RefuseWithTheirReportsBeforeAnyPicture)
     auto node = builder.Build();
     EXPECT_EQ(BuildArgs(*node, c.op), 0xFFFFFFFFU);
     EXPECT_EQ(ReportLines(), c.firstReports);
+    // The reader's records name the reader, the last one names the kernel's BuildVixoArgs.
+    const std::string file = KernelSourceOf(c.op);
+    auto errors = LogTexts(DLOG_ERROR);
+    ASSERT_GE(errors.size(), 2U);
+    for (size_t i = 0; i + 1 < errors.size(); ++i) {
+        EXPECT_EQ(SourceOf(errors[i]), file + "/" + ReaderOf(c.op)) << errors[i];
+    }
+    EXPECT_EQ(SourceOf(errors.back()), file + "/BuildVixoArgs") << errors.back();
     for (const auto& text : LogTexts()) {
         EXPECT_EQ(text.find("Get pic format"), std::string::npos) << "a picture was read: " << text;
     }
@@ -148,6 +186,20 @@ TEST_F(ConfigReaderReads, AddressManagerAnswerIsTheDataRead)
     auto node = builder.Build();
     ASSERT_EQ(driver_.Run(*node).taskResults, std::vector<uint32_t>{0});
     EXPECT_EQ(BuiltSettings(), std::vector<std::string>{"SetHuePara=delta=0.75"});
+}
+
+TEST_F(ConfigReaderReads, NormalizeResolvesBothAddressesBeforeJudgingEither)
+{
+    g_managerCalls = 0;
+    NodeBuilder builder("NormalizeV2");
+    builder.Input(PictureSpec())
+        .Input(Managed(CountedFailingManager))
+        .Input(Managed(CountedTranslatingManager))
+        .Output(PictureSpec());
+    auto node = builder.Build();
+    EXPECT_EQ(BuildArgs(*node, "NormalizeV2"), 0xFFFFFFFFU);
+    EXPECT_EQ(g_managerCalls, 2) << "the variance's manager was not asked";
+    EXPECT_EQ(ReportLines(), (std::vector<std::string>{"EN0003 param=mean", "EN9999 Get Normalize info fail."}));
 }
 
 TEST_F(ConfigReaderReads, FloatInputOfAnotherTypeIsReadAsItsFloatBits)

@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         ColourTest::SetUp();
-        info_ = VixoSqeInfo{area_, sizeof(area_), 1, args_.data(), static_cast<uint32_t>(args_.size())};
+        info_ = VixoSqeInfo{area_, sizeof(area_), vixo_test::kTaskCountBefore, args_.data(), static_cast<uint32_t>(args_.size())};
     }
 
     uint32_t Run(Vixo::ConvertColorKernel& kernel)
@@ -69,7 +69,7 @@ TEST_F(ConvertColor, ExecutorIsSetWithTheDestinationBeforeItsCheckAndBuildsOverB
     EXPECT_EQ(calls[1].argsLimit, 20480U);
     EXPECT_FALSE(calls[1].split);
     EXPECT_EQ(area_[0].words[0], mpi_standin::kDescriptorMagic);
-    EXPECT_EQ(info_.sqeNum, 1U);
+    EXPECT_EQ(info_.sqeNum, vixo_test::kTaskCountBefore) << "the task count is not the kernel's to change";
     EXPECT_TRUE(ReportLines().empty());
 }
 

@@ -226,17 +226,32 @@ TEST_F(KernelEdges, GrayscalePictureChecksRefuseBeforeAnyRewrite)
 {
     TensorSpec wide = PictureSpec();
     wide.dims = {1, 16, 4097, 3};
-    TensorSpec yuvOut = PictureSpec();
-    yuvOut.dataType = ko::DT_INT16;
-    for (int pass = 0; pass < 2; ++pass) {
+    TensorSpec int16Out = PictureSpec();
+    int16Out.dataType = ko::DT_INT16;
+    struct Case {
+        const char* what;
+        TensorSpec input;
+        TensorSpec output;
+        std::string checkReport;  // the one check that refuses, the source's before the destination's
+    };
+    const Case cases[] = {
+        {"source too wide", wide, PictureSpec(),
+         "EN0001 value=4097 param=Pic width reason=pic width should be in [6, 4096], width is 4097."},
+        {"destination of a typed format", PictureSpec(), int16Out,
+         "EN0001 value=112 param=Output pic format reason=Vixo not supported output pic format: 112."},
+    };
+    for (const auto& c : cases) {
         ClearRecorded();
         NodeBuilder builder("RgbToGrayscale");
-        builder.Input(pass == 0 ? wide : PictureSpec()).Output(pass == 0 ? PictureSpec() : yuvOut).StringAttr("HWC").IntAttr(1);
+        builder.Input(c.input).Output(c.output).StringAttr("HWC").IntAttr(1);
         auto node = builder.Build();
         auto result = driver_.Run(*node);
         ASSERT_EQ(result.taskResults.size(), 1U);
         EXPECT_NE(result.taskResults[0], 0U);
-        EXPECT_THAT(ReportLines(), Contains(HasSubstr("EN0001"))) << pass;
+        auto reports = ReportLines();
+        ASSERT_FALSE(reports.empty()) << c.what;
+        EXPECT_EQ(reports[0], c.checkReport) << c.what;
+        EXPECT_EQ(reports.size(), 4U) << c.what << ": the check's report, then the kernel's callers'";
         EXPECT_TRUE(CallsOf(CallKind::Build).empty());
     }
 }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "colour_fixture.h"
+#include "record_match.h"
 
 namespace vixo_test {
 namespace {
@@ -59,6 +60,12 @@ const std::vector<OpRow>& Rows()
          false, true, 1000, "build src or dst pic info failed."},
     };
     return rows;
+}
+
+// The task count a successful kernel leaves: AdjustSaturationV2 alone sets it to 1.
+uint32_t TaskCountAfterSuccess(const std::string& op)
+{
+    return op == "AdjustSaturationV2" ? 1U : kTaskCountBefore;
 }
 
 class SharedBehaviour : public ColourTest, public ::testing::WithParamInterface<OpRow> {};
@@ -132,6 +139,9 @@ TEST_P(SharedBehaviour, RefusingCheckStopsTheSetterAndTheBuilder)
         ASSERT_EQ(result.taskResults.size(), 1U);
         EXPECT_NE(result.taskResults[0], 0U);
         EXPECT_THAT(ReportLines(), ::testing::Contains("EN9999 " + row.checks[k].second));
+        auto records = LogsEndingWith(row.checks[k].second, DLOG_ERROR);
+        ASSERT_EQ(records.size(), 1U);
+        EXPECT_EQ(SourceOf(records[0]), KernelSourceOf(row.op) + "/BuildCmdlistBySqeInfo") << records[0];
         auto checks = CallsOf(CallKind::Check);
         ASSERT_EQ(checks.size(), k + 1) << "checks after the refusing one ran";
         EXPECT_EQ(checks.back().settings.size(), row.setterBeforeCheck ? 1U : 0U);
@@ -150,7 +160,7 @@ TEST_P(SharedBehaviour, ArgumentLimitComesFromTheBufferAndNothingIsSplit)
     EXPECT_EQ(builds[0].argsLimit, row.limitOf10000);
     EXPECT_FALSE(builds[0].split);
     EXPECT_EQ(area_[0].words[0], mpi_standin::kDescriptorMagic);
-    EXPECT_EQ(info_.sqeNum, 1U);
+    EXPECT_EQ(info_.sqeNum, TaskCountAfterSuccess(row.op));
 }
 
 TEST_P(SharedBehaviour, TinyArgumentBufferReachesTheBuilderAsItsTenth)
@@ -175,7 +185,7 @@ TEST_P(SharedBehaviour, FailingBuilderResultPassesOnOrBecomesTheKernelsOwnFailur
     auto node = NodeFor(row.op).Build();
     uint32_t result = RunKernel(*node, row.op, 204800);
     EXPECT_EQ(result, row.ownBuildReport ? 0xFFFFFFFFU : 0x7005U);
-    EXPECT_EQ(info_.sqeNum, 1U);
+    EXPECT_EQ(info_.sqeNum, kTaskCountBefore) << "a failed build leaves the task count alone";
     EXPECT_EQ(ReportLines().empty(), !row.ownBuildReport) << ::testing::PrintToString(ReportLines());
 }
 

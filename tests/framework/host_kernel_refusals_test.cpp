@@ -19,7 +19,9 @@ struct TaskRefusal {
 const TaskRefusal kTaskRefusals[] = {
     {"tensor data slot empty", [](Node& n) { n.TaskSlots()[n.IoNum() + 1] = nullptr; }, "inputTensorData"},
     {"tensor data record missing", [](Node& n) { n.TaskSlots()[n.IoNum()]->data = nullptr; }, "inputTensorData"},
-    {"tensor data beyond the inputs", [](Node& n) { n.TruncateTaskInputs(n.IoNum() + 1); }, "workspaceBlocks"},
+    // The tensor-data records come before the block list, so inputs that end among them end before
+    // the block list too, and the list is refused first.
+    {"inputs end before the block list", [](Node& n) { n.TruncateTaskInputs(n.IoNum() + 1); }, "workspaceBlocks"},
     {"block list slot empty", [](Node& n) { n.TaskSlots()[2 * n.IoNum()] = nullptr; }, "workspaceBlocks"},
     {"no output", [](Node& n) { n.SetTaskOutputCount(0); }, "output0"},
     {"output slot empty", [](Node& n) { n.TaskSlots().back() = nullptr; }, "output0"},

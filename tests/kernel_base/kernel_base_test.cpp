@@ -89,12 +89,19 @@ TEST_F(KernelBase, EveryKernelHoldsTheOneGraphModeCheckerAndTheSharedProcessor)
     EXPECT_EQ(first.Checker()->GetMode(), 0U);
 }
 
-TEST_F(KernelBase, GraphModeCapacityOverridesLimitsAndBufferCheckAndKeepsTheDefaultTableElsewhere)
+// A capacity that answers everything from its own default table, as the library's base does.
+class BaseCapacity : public Vixo::Imc::ImcCapacity {
+public:
+    BaseCapacity() { table_ = GetImcCapacityDefault(); }
+};
+
+TEST_F(KernelBase, GraphModeCapacityOverridesLimitsAndBufferCheckAndKeepsItsDefaultTableElsewhere)
 {
     const Vixo::Imc::ImcCapacity& graph = ProbeKernel().Checker()->GetCapacity();
-    const Vixo::Imc::ImcCapacity defaults;
+    const Vixo::Imc::ImcCapacityTable* table = graph.GetImcCapacityDefault();
+    ASSERT_NE(table, nullptr);
     EXPECT_FALSE(graph.IsCheckPicBuffer());
-    EXPECT_TRUE(defaults.IsCheckPicBuffer());
+    EXPECT_TRUE(BaseCapacity().IsCheckPicBuffer());
     auto limitIs = [](const Vixo::Imc::ImcResolutionLimit& l, std::vector<uint32_t> want) {
         return std::vector<uint32_t>{l.widthAlign, l.heightAlign, l.maxWidth, l.maxHeight} == want;
     };
@@ -104,9 +111,11 @@ TEST_F(KernelBase, GraphModeCapacityOverridesLimitsAndBufferCheckAndKeepsTheDefa
     EXPECT_EQ(&graph.GetResolutionLimit(), &graph.GetResolutionLimit32k());
     EXPECT_EQ(graph.GetStrideLimit().widthAlign, 4U);
     EXPECT_EQ(graph.GetStrideLimit().heightAlign, 2U);
-    EXPECT_EQ(&graph.GetResolutionLimit16k(), &defaults.GetResolutionLimit16k());
-    EXPECT_EQ(graph.GetInputFormats(), defaults.GetInputFormats());
-    EXPECT_EQ(graph.GetImcCapacityDefault(), defaults.GetImcCapacityDefault());
+    // The rest is the graph capacity's own default table, which no other object shares.
+    EXPECT_EQ(&graph.GetResolutionLimit16k(), &table->resolutionLimit16k);
+    EXPECT_EQ(&graph.GetInputFormats(), &table->inputFormats);
+    EXPECT_EQ(&graph.GetOutputFormats(), &table->outputFormats);
+    EXPECT_NE(BaseCapacity().GetImcCapacityDefault(), table);
 }
 
 TEST_F(KernelBase, PictureChecksAnswerAsTheLibraryCheckerWithItsReport)

@@ -18,6 +18,19 @@ inline std::string LineIn(const std::string& record)
                : record.substr(colon + 1, close - colon - 1);
 }
 
+// "file/function" of a record with the plain or the error prefix ("[file:line][VIXO] [function:line]"),
+// empty when the record has neither.
+inline std::string SourceOf(const std::string& record)
+{
+    const size_t fileEnd = record.find(':');
+    const size_t funcStart = record.find("] [");
+    const size_t funcEnd = funcStart == std::string::npos ? std::string::npos : record.find(':', funcStart);
+    if (record.empty() || record[0] != '[' || fileEnd == std::string::npos || funcEnd == std::string::npos) {
+        return std::string();
+    }
+    return record.substr(1, fileEnd - 1) + "/" + record.substr(funcStart + 3, funcEnd - funcStart - 3);
+}
+
 inline std::string ErrorRecord(const std::string& file, const std::string& func, const std::string& line,
                                const std::string& tid, const std::string& code, const std::string& text)
 {

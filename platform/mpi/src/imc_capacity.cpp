@@ -1,5 +1,8 @@
 #include "qvl_vixo_mpi/imc_capacity.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace Vixo {
 namespace Imc {
 namespace {
@@ -23,53 +26,63 @@ const ImcCapacityTable& DefaultTable()
 
 }  // namespace
 
-ImcCapacity::ImcCapacity() : table_(&DefaultTable()) {}
-ImcCapacity::ImcCapacity(const ImcCapacityTable* table) : table_(table == nullptr ? &DefaultTable() : table) {}
+ImcCapacity::ImcCapacity() : defaultTable_(DefaultTable()) {}
 ImcCapacity::~ImcCapacity() = default;
+
+// A lookup through a table never set is the caller's fault; the stand-in says so instead of
+// reading through a null pointer.
+const ImcCapacityTable& ImcCapacity::Table() const
+{
+    if (table_ == nullptr) {
+        std::fprintf(stderr, "ImcCapacity: lookup before the capacity table was set\n");
+        std::abort();
+    }
+    return *table_;
+}
 
 const ImcResolutionLimit& ImcCapacity::GetResolutionLimit() const
 {
-    return table_->resolutionLimit;
+    return Table().resolutionLimit;
 }
 
 const ImcResolutionLimit& ImcCapacity::GetResolutionLimit32k() const
 {
-    return table_->resolutionLimit32k;
+    return Table().resolutionLimit32k;
 }
 
 const ImcResolutionLimit& ImcCapacity::GetResolutionLimit16k() const
 {
-    return table_->resolutionLimit16k;
+    return Table().resolutionLimit16k;
 }
 
 const ImcResolutionLimit& ImcCapacity::GetResolutionLimit4k() const
 {
-    return table_->resolutionLimit4k;
+    return Table().resolutionLimit4k;
 }
 
 const ImcStrideLimit& ImcCapacity::GetStrideLimit() const
 {
-    return table_->strideLimit;
+    return Table().strideLimit;
 }
 
 bool ImcCapacity::IsCheckPicBuffer() const
 {
-    return table_->checkPicBuffer;
+    return Table().checkPicBuffer;
 }
 
 const std::vector<zu_pixel_format>& ImcCapacity::GetInputFormats() const
 {
-    return table_->inputFormats;
+    return Table().inputFormats;
 }
 
 const std::vector<zu_pixel_format>& ImcCapacity::GetOutputFormats() const
 {
-    return table_->outputFormats;
+    return Table().outputFormats;
 }
 
 const ImcCapacityTable* ImcCapacity::GetImcCapacityDefault() const
 {
-    return &DefaultTable();
+    return &defaultTable_;
 }
 
 ImcParaChecker::ImcParaChecker(const ImcCapacity& capacity, uint32_t mode) : capacity_(&capacity), mode_(mode) {}

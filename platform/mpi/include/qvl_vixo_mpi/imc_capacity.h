@@ -37,10 +37,13 @@ struct ImcCapacityTable {
     std::vector<zu_pixel_format> outputFormats;
 };
 
+// Every lookup answers from the table `table_` points to. The base constructor leaves it unset:
+// a derived capacity points it at a table, normally the one GetImcCapacityDefault() gives. That
+// default belongs to each object (the library fills it per object), so a pointer taken from
+// another object's default is not this object's table.
 class ImcCapacity {
 public:
     ImcCapacity();
-    explicit ImcCapacity(const ImcCapacityTable* table);
     virtual ~ImcCapacity();
 
     virtual const ImcResolutionLimit& GetResolutionLimit() const;
@@ -55,7 +58,12 @@ public:
     const ImcCapacityTable* GetImcCapacityDefault() const;
 
 protected:
-    const ImcCapacityTable* table_;
+    const ImcCapacityTable* table_ = nullptr;
+
+private:
+    const ImcCapacityTable& Table() const;
+
+    ImcCapacityTable defaultTable_;
 };
 
 class ImcParaChecker {
