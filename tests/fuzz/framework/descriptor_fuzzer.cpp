@@ -16,7 +16,7 @@
 #include "framework/VixoKernelRegister.h"
 #include "framework/VixoSqeInfo.h"
 #include "node_bytes.h"
-#include "op_attribute_kinds.h"
+#include "node_roads.h"
 #include "records.h"
 #include "runtime_driver.h"
 
@@ -40,46 +40,6 @@ void Expect(uint32_t result)
     if (result != 0 && result != kFailed) {
         std::abort();
     }
-}
-
-// The example host's names of the stored kinds.
-const char* KindName(vixo_fuzz::AttrKind kind)
-{
-    switch (kind) {
-        case vixo_fuzz::AttrKind::kInt:
-            return "int";
-        case vixo_fuzz::AttrKind::kFloat:
-            return "float";
-        case vixo_fuzz::AttrKind::kString:
-            return "str";
-        case vixo_fuzz::AttrKind::kBool:
-            return "bool";
-        case vixo_fuzz::AttrKind::kListInt:
-            return "ints";
-        case vixo_fuzz::AttrKind::kListFloat:
-            return "floats";
-        case vixo_fuzz::AttrKind::kListListInt:
-        case vixo_fuzz::AttrKind::kListListHole:
-            return "pairs";
-        case vixo_fuzz::AttrKind::kAbsent:
-            break;
-    }
-    return "none";
-}
-
-// The runtime gives a real kernel only attributes of the kinds its op defines.
-bool KindsAsTheOpDefines(const std::string& opType, const std::vector<vixo_fuzz::AttrKind>& kinds)
-{
-    if (opType == vixo_fuzz::kDescriptorFuzzOp) {
-        return true;
-    }
-    std::string error;
-    for (size_t idx = 0; idx < kinds.size(); ++idx) {
-        if (!vixo_example::CheckAttributeKind(opType, idx, KindName(kinds[idx]), &error)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void RunFrameworkEntries(vixo_test::Node& node)
@@ -116,35 +76,17 @@ void RunHostKernels(const vixo_fuzz::FuzzNode& made)
     node.ReleaseOutputs();
 }
 
-ko::KoTensorDesc StaticTensor(const vixo_test::TensorSpec& tensorSpec)
-{
-    ko::KoTensorDesc desc(ko::KoShape(tensorSpec.dims), tensorSpec.tensorFormat.value_or(tensorSpec.format),
-                          tensorSpec.tensorDataType.value_or(tensorSpec.dataType));
-    if (tensorSpec.storageDims) {
-        desc.SetShape(ko::KoShape(*tensorSpec.storageDims));
-    }
-    return desc;
-}
-
 // The same tensors as a static op description, read by the static descriptor and by the op's kernel.
 void RunStaticDescriptor(const vixo_fuzz::FuzzNode& made, const std::string& opType)
 {
-    auto op = std::make_shared<ko::OpDesc>("fuzz_node", opType);
     std::vector<void*> ioAddrs;
-    for (size_t i = 0; i < made.inputs.size(); ++i) {
-        op->AddInputDesc(StaticTensor(made.inputs[i]));
-        ioAddrs.push_back(made.node->TensorAddress(i));
-    }
-    for (size_t i = 0; i < made.outputs.size(); ++i) {
-        op->AddOutputDesc(StaticTensor(made.outputs[i]));
-        ioAddrs.push_back(made.node->TensorAddress(made.inputs.size() + i));
-    }
+    auto op = vixo_fuzz::StaticOpOf(made, opType, ioAddrs);
     auto desc = std::make_shared<Vixo::StaticGraphOpsDesc>(op, ioAddrs);
     zu_imc_pic_info pic{};
     Expect(desc->GetSrcPicInfo(pic));
     Expect(desc->GetDstPicInfo(pic));
     for (size_t i = 0; i < made.inputs.size(); ++i) {
-        Expect(desc->GetPicShape(pic, StaticTensor(made.inputs[i])));
+        Expect(desc->GetPicShape(pic, *op->GetInputDesc(static_cast<uint32_t>(i))));
     }
     void* addr = nullptr;
     Expect(desc->GetWorkSpaceMem(addr, 0));
@@ -174,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     vixo_fuzz::FuzzNode made = vixo_fuzz::NodeFromBytes(kOpTypes, data, size);
     const std::string& opType = made.opType;
-    if (!KindsAsTheOpDefines(opType, made.attrKinds)) {
+    if (opType != vixo_fuzz::kDescriptorFuzzOp && !vixo_fuzz::KindsAsTheOpDefines(opType, made.attrKinds)) {
         return -1;
     }
     vixo_fuzz::SetAttrKinds(made.attrKinds);
