@@ -1,6 +1,7 @@
 #include "mpi_state.h"
 
 #include "geometry_state.h"
+#include "jpegd_state.h"
 
 namespace mpi_standin {
 
@@ -55,6 +56,8 @@ std::vector<Call> Calls()
 
 void Reset()
 {
+    // Outside the shared lock: the JPEG processor takes its own lock before the shared one.
+    ResetJpegd();
     State& s = GetState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.calls.clear();
