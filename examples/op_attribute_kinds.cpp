@@ -27,6 +27,9 @@ const std::vector<std::string>& AttributeKindsOf(const std::string& opType)
         {"WarpAffineV2", {"str", "str", "float", "str"}},
         // WarpPerspective reads attributes 2 to 5; its first two are given as none.
         {"WarpPerspective", {"none", "none", "str", "str", "float", "str"}},
+        // The JPEG op types read only attribute 6, the output's layout.
+        {"DecodeJpeg", {"none", "none", "none", "none", "none", "none", "str"}},
+        {"DecodeAndCropJpeg", {"none", "none", "none", "none", "none", "none", "str"}},
     };
     static const std::vector<std::string> none;
     auto row = rows.find(opType);
