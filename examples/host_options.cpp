@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <cstdint>
@@ -245,6 +247,41 @@ int64_t NumberLimit(const std::string& option)
     return option == "--test-workspace" ? INT64_MAX : static_cast<int64_t>(UINT32_MAX);
 }
 
+// A JPEG file bigger than this is refused rather than read whole.
+constexpr uint64_t kMaxJpegBytes = 64ULL << 20;
+
+// The string tensor of a JPEG op type: two u64 in the machine's order, the offset of the JPEG bytes
+// from the tensor's start and their length, then the bytes.
+bool ReadJpegInput(const std::string& path, InputOption* input, std::string* error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = "cannot open the JPEG file " + path;
+        return false;
+    }
+    const uint64_t header[2] = {sizeof(header), 0};
+    std::vector<uint8_t> bytes(sizeof(header));
+    uint8_t chunk[4096];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0 && bytes.size() <= kMaxJpegBytes) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    const uint64_t length = bytes.size() - sizeof(header);
+    if (failed || length == 0 || length > kMaxJpegBytes) {
+        *error = "the JPEG file " + path + " is unreadable, empty or over " + std::to_string(kMaxJpegBytes) + " bytes";
+        return false;
+    }
+    const uint64_t filled[2] = {header[0], length};
+    std::memcpy(bytes.data(), filled, sizeof(filled));
+    input->tensorSpec.dims = {static_cast<int64_t>(bytes.size())};
+    input->tensorSpec.format = ko::FORMAT_ND;
+    input->tensorSpec.dataType = ko::DT_UINT8;
+    input->hostData = std::move(bytes);
+    return true;
+}
+
 }  // namespace
 
 std::string Usage(const char* program)
@@ -255,6 +292,8 @@ std::string Usage(const char* program)
            "                                  an op input, e.g. 1x224x224x3:NHWC:uint8 (repeatable); with\n"
            "                                  VALUES (one per element, e.g. 3:ND:float=0.5,0.5,0.5) it holds\n"
            "                                  them as host data, as configuration inputs need\n"
+           "  --jpeg FILE                     an input holding the JPEG file as the JPEG op types take it:\n"
+           "                                  the offset and length of its bytes, then the bytes\n"
            "  --output DIMS[:FORMAT[:DTYPE]]  an op output (repeatable); with neither, one of each\n"
            "                                  1x224x224x3:NHWC:uint8; FORMAT NCHW, NHWC, ND, YUV420SP,\n"
            "                                  YVU420SP or a format word\n"
@@ -306,6 +345,12 @@ bool ParseOptions(int argc, char** argv, HostOptions* options, std::string* erro
             } else {
                 options->outputs.push_back(tensor.tensorSpec);
             }
+        } else if (arg == "--jpeg") {
+            InputOption tensor;
+            if (!next(&value) || !ReadJpegInput(value, &tensor, error)) {
+                return false;
+            }
+            options->inputs.push_back(tensor);
         } else if (arg == "--attr") {
             size_t colon = std::string::npos;
             if (!next(&value) || (colon = value.find(':')) == std::string::npos) {

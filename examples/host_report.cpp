@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "mpi_standin/jpegd_control.h"
 #include "mpi_standin/mpi_control.h"
 #include "records.h"
 
@@ -44,6 +45,18 @@ void PrintBuild(const mpi_standin::Call& call)
     }
 }
 
+// What the JPEG decoder processor was handed and what it says the decode writes.
+void PrintJpegDecodes()
+{
+    for (const auto& call : mpi_standin::JpegdCalls()) {
+        std::printf("  decoded by JpegdProcessor, command-list limit %u, result 0x%X\n", call.argsLimit, call.result);
+        std::printf("    stream: %llu bytes at device %p\n", static_cast<unsigned long long>(call.stream.stream_size),
+                    call.stream.device_addr);
+        std::printf("    picture: %ux%u format %u into %p\n", call.picOut.width, call.picOut.height,
+                    static_cast<uint32_t>(call.picOut.pixel_format), call.picOut.buffer_addr);
+    }
+}
+
 // The 64 bytes of a descriptor as sixteen 32-bit words; the last two hold the read-only memory.
 void PrintDescriptor(size_t index, const Vixo::Sqe& sqe)
 {
@@ -61,6 +74,7 @@ void PrintLaunches()
     size_t inOneCall = 0;
     size_t releases = 0;
     std::vector<Vixo::Sqe> launched;
+    PrintJpegDecodes();
     for (const auto& call : mpi_standin::Calls()) {
         if (call.kind == mpi_standin::CallKind::Build) {
             PrintBuild(call);
