@@ -98,3 +98,9 @@ echo "== WarpAffineV2: a shift by (10, 20) into a 320x240 output, border filled 
 
 echo "== WarpPerspective: a remap table of 8 bytes per output pixel in the workspace, then the remap"
 "$host" --plugin "$plugin" --op WarpPerspective --input 1x480x640x3:NHWC:uint8 --input 3x3:ND:double=1,0,3,0,1,5,0,0,1 --output 1x240x320x3:NHWC:uint8 --attr none: --attr none: --attr str:bilinear --attr str:BORDER_REPLICATE --attr none: --attr str:HWC
+
+echo "== DecodeJpeg: a 96x64 4:2:0 JPEG decoded into workspace block 0, cropped from the top left into a 96x64 picture; three descriptors launched in one call"
+"$host" --plugin "$plugin" --op DecodeJpeg --jpeg examples/data/decode_96x64_420.jpg --output 1x64x96x3:NHWC:uint8 --attr none: --attr none: --attr none: --attr none: --attr none: --attr none: --attr str:HWC
+
+echo "== DecodeAndCropJpeg: the workspace sized from the JPEG header, a 48x32 window at row 8, column 16"
+"$host" --plugin "$plugin" --op DecodeAndCropJpeg --jpeg examples/data/decode_96x64_420.jpg --input 4:ND:uint32=8,16,32,48 --output 1x32x48x3:NHWC:uint8 --attr none: --attr none: --attr none: --attr none: --attr none: --attr none: --attr str:HWC
