@@ -25,6 +25,7 @@ int VixoJpegdSoftDec::JpegdSoftDecDecompressHeader(tjhandle& handle, int& width,
     colorspace = -1;
     const int ret = tjDecompressHeader3(handle, inData_, inDataLen_, &width, &height, &subsamp, &colorspace);
     if (ret != 0) {
+        // The handle's own message, not the library-wide last error that tjGetErrorStr() answers.
         JPEGD_LOGE("Decompress header failed, ret = %d, err = %s.", ret, tjGetErrorStr2(handle));
         return -1;
     }
