@@ -11,12 +11,15 @@
 namespace vixo_test {
 namespace {
 
+// All 27 op types the plug-in serves.
 const char* const kOpTypes[] = {
     "AdjustBrightness", "AdjustBrightnessV2", "AdjustContrastWithMean", "AdjustHue", "AdjustSaturation",
     "AdjustSaturationV2", "YUVToRGB", "RgbToGrayscale", "GaussianBlur", "NormalizeV2", "ImgToTensor",
     "Crop", "CropAndResize", "CropAndResizeV2", "ImgCrop", "Resize", "ResizeV2", "ResizeBicubic", "ResizeBilinearV2",
-    "ResizeNearestNeighborV2", "PadV3D", "DecodeJpeg", "DecodeAndCropJpeg",
+    "ResizeNearestNeighborV2", "PadV3D", "ReverseV2", "Rotate", "WarpAffineV2", "WarpPerspective", "DecodeJpeg",
+    "DecodeAndCropJpeg",
 };
+static_assert(sizeof(kOpTypes) / sizeof(kOpTypes[0]) == 27, "the plug-in serves 27 op types");
 
 class PluginOpTypes : public ::testing::TestWithParam<const char*> {};
 
