@@ -17,6 +17,12 @@ struct LimitRow {
     bool split;          // the builder's own split argument
 };
 
+// Failure messages name the row.
+void PrintTo(const LimitRow& row, std::ostream* os)
+{
+    *os << row.op;
+}
+
 const std::vector<LimitRow>& Rows()
 {
     static const std::vector<LimitRow> rows = {

@@ -83,6 +83,12 @@ struct LayoutRow {
     ko::Format format;
 };
 
+// Failure messages name the row.
+void PrintTo(const LayoutRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class CropLayout : public CropKernelTest, public ::testing::WithParamInterface<LayoutRow> {};
 
 // Only NHWC takes the channels-last positions; NCHW and ND take positions 2 and 3.
@@ -117,6 +123,12 @@ struct RefusalRow {
     void (*spoil)(Node& node);
     std::vector<std::string> reports;  // in order, the last one the kernel's
 };
+
+// Failure messages name the row.
+void PrintTo(const RefusalRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 // The node's storage shape of input 1 with only `rank` dimensions.
 void CutSizeRank(Node& node, size_t rank)

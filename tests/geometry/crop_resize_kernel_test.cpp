@@ -76,6 +76,12 @@ struct BoxRow {
     uint32_t height;
 };
 
+// Failure messages name the row.
+void PrintTo(const BoxRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class CropResizeBox : public CropResizeKernelTest, public ::testing::WithParamInterface<BoxRow> {};
 
 // Source 1920 x 1080.
@@ -147,6 +153,12 @@ struct ConfigRefusalRow {
     void (*spoil)(Node& node);
     std::vector<std::string> reports;
 };
+
+// Failure messages name the row.
+void PrintTo(const ConfigRefusalRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const std::vector<ConfigRefusalRow>& ConfigRefusalRows()
 {

@@ -67,6 +67,12 @@ struct ImgCropRefusalRow {
     std::vector<std::string> reports;
 };
 
+// Failure messages name the row.
+void PrintTo(const ImgCropRefusalRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 const std::vector<ImgCropRefusalRow>& RefusalRows()
 {
     static const std::vector<ImgCropRefusalRow> rows = {

@@ -64,6 +64,12 @@ struct RowsRow {
     std::vector<std::vector<int64_t>> paddings;
 };
 
+// Failure messages name the row.
+void PrintTo(const RowsRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 TensorSpec Spec(std::vector<int64_t> dims, ko::Format format, ko::DataType type)
 {
     TensorSpec tensorSpec;
@@ -128,6 +134,12 @@ struct PadRefusalRow {
     std::string mode;
     std::vector<std::string> reports;
 };
+
+// Failure messages name the row.
+void PrintTo(const PadRefusalRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class PadV3DRefusal : public PadV3DKernelTest, public ::testing::WithParamInterface<PadRefusalRow> {};
 

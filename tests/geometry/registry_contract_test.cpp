@@ -44,6 +44,12 @@ struct RegistryRow {
     bool (*isKernelClass)(const Vixo::VixoKernel* kernel);
 };
 
+// Failure messages name the row.
+void PrintTo(const RegistryRow& row, std::ostream* os)
+{
+    *os << row.op;
+}
+
 template <typename Kernel>
 bool Is(const Vixo::VixoKernel* kernel)
 {

@@ -41,6 +41,12 @@ struct InterpolationRow {
     uint32_t code;
 };
 
+// Failure messages name the row.
+void PrintTo(const InterpolationRow& row, std::ostream* os)
+{
+    *os << row.op;
+}
+
 class ResizeInterpolation : public ResizeKernelTest, public ::testing::WithParamInterface<InterpolationRow> {};
 
 TEST_P(ResizeInterpolation, UnsplitRoadCarriesTheCode)

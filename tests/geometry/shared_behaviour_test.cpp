@@ -13,6 +13,12 @@ struct SourceRow {
     const char* report;  // the kernel's own, after the descriptor's
 };
 
+// Failure messages name the row.
+void PrintTo(const SourceRow& row, std::ostream* os)
+{
+    *os << row.op;
+}
+
 class SourceRefused : public GeometryTest, public ::testing::WithParamInterface<SourceRow> {};
 
 TEST_P(SourceRefused, EndsTheArgumentsWithTheKernelsReport)
