@@ -178,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0) {
         return 0;
     }
-    const std::string text(reinterpret_cast<const char*>(data + 1), strnlen(reinterpret_cast<const char*>(data + 1), size - 1));
+    const char* chars = reinterpret_cast<const char*>(data + 1);
+    const std::string text(chars, strnlen(chars, size - 1));
     switch (data[0] % kFuzzModes) {
         case kFuzzName:
             FuzzName(text);

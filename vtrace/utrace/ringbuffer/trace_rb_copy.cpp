@@ -86,7 +86,8 @@ void TraceRbLogCopyMsg(RbLog* copy, const RbLog* rb)
         RbSlotRead read;
         const bool stable = TraceRbLogLoadStable(rb, slot, dst, rb->head.msgSize, &read);
         *TraceRbLogBusyByte(dst) = stable ? 0U : 1U;
-        TraceRbLogSortKeys(copy)[slot] = {stable ? TraceRbLogHeadOf(dst).cycle : UINT64_MAX, (read.index << kSlotBits) | slot};
+        TraceRbLogSortKeys(copy)[slot] = {stable ? TraceRbLogHeadOf(dst).cycle : UINT64_MAX,
+                                          (read.index << kSlotBits) | slot};
     }
 }
 

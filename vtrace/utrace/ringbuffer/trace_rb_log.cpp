@@ -121,6 +121,8 @@ inline TraStatus TraceRbLogFillSlot(RbLog* rb, uint64_t index, uint64_t now, con
         return TraceRbLogRefuse(rb, mask, "buffer is busy", buffer, len, slot);
     }
     uint64_t* seq = TraceRbLogSeqOf(rb, slot);
+    // The line is written next: fetch it for writing at once rather than shared and then again.
+    __builtin_prefetch(seq, 1);
     // Only the holder of the busy byte changes the sequence; the claim above ordered the last change.
     const uint64_t held = __atomic_load_n(seq, __ATOMIC_RELAXED);
     if (TraceRbLogSeqIndex(held) > index) {

@@ -66,7 +66,8 @@ typedef struct {
 static_assert(offsetof(RbLogCtrl, writeIdx) == TRACE_CACHE_LINE, "the write index begins the second line");
 static_assert(offsetof(RbLogCtrl, errCount) >= 2 * TRACE_CACHE_LINE, "refusals and readers off both first lines");
 static_assert(sizeof(TraceStructEntry) == RB_LOG_ENTRY_BYTES, "entry size the layout is planned for");
-static_assert(offsetof(RbLog, entry) + sizeof(TraceStructEntry) == 3 * TRACE_CACHE_LINE && sizeof(RbLog) % TRACE_CACHE_LINE == 0,
+static_assert(offsetof(RbLog, entry) + sizeof(TraceStructEntry) == 3 * TRACE_CACHE_LINE &&
+                  sizeof(RbLog) % TRACE_CACHE_LINE == 0,
               "records begin right after the entry, on a line of their own");
 
 // Record head; also the record header of binary trace files.
