@@ -3,12 +3,12 @@
 
 // Types shared by every module of the tracing library.
 
+#include "utrace/vtrace_api.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
 #define TRACE_EXPORT __attribute__((visibility("default")))
-
-typedef int32_t TraStatus;
 
 #define TRACE_SUCCESS 0
 #define TRACE_FAILURE (-1)
@@ -20,11 +20,7 @@ typedef int32_t TraStatus;
 
 #define TRACE_NAME_LEN 32U
 
-// A binary record layout: its name and a TraceList of TraceStructField*.
-typedef struct {
-    char name[TRACE_NAME_LEN];
-    void* list;
-} TraceStructEntry;
+static_assert(sizeof(TraceStructEntry::name) == TRACE_NAME_LEN, "layout names are 32 bytes");
 
 // One field description, written byte for byte into binary trace files.
 typedef struct {
@@ -41,14 +37,5 @@ static_assert(offsetof(TraceStructField, type) == 32 && offsetof(TraceStructFiel
                   offsetof(TraceStructField, bytes) == 34 && offsetof(TraceStructField, reserve) == 35 &&
                   offsetof(TraceStructField, length) == 40,
               "field description layout of trace files");
-
-// Creation attributes of a trace object: msgNum 0 means 1024 records, msgSize 0 means 112 text
-// bytes, handle NULL means a text object.
-typedef struct {
-    bool exitSave;
-    uint16_t msgNum;
-    uint16_t msgSize;
-    TraceStructEntry* handle;
-} TraceAttr;
 
 #endif

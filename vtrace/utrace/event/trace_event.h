@@ -1,0 +1,50 @@
+#ifndef VTRACE_UTRACE_EVENT_TRACE_EVENT_H
+#define VTRACE_UTRACE_EVENT_TRACE_EVENT_H
+
+// Named events, unique by name, in one process-wide list. Reporting an event saves the objects and
+// the tracer bound to it. One event lock serialises every change to the events and their
+// bindings, and each report with its save, so an event cannot be destroyed or created twice
+// while another thread uses it. Lock order: the event lock, then a tracer lock.
+
+#include "utrace/tracer/tracer.h"
+
+#define TRACE_EVENT_OBJ_MAX 5U
+#define TRACE_EVENT_PROCESS_TYPE_MAX 2U
+
+typedef TraStatus (*ProcessFunc)(const void* node);
+typedef TraStatus (*probeFunc)(const void* node);
+
+typedef struct {
+    int32_t interval;
+    probeFunc func;
+} EventProbeInfo;
+
+typedef struct {
+    char eventName[TRACE_NAME_LEN];
+    TraHandle relatedTraceObj[TRACE_EVENT_OBJ_MAX];
+    ProcessFunc processFunc;
+    EventProbeInfo probe;
+    TraceEventAttr attr;
+    TracerHandle relatedTracer;
+    uint8_t relatedTraceObjNum;
+    uint16_t reportNum;
+} TraceEventNode;
+
+extern "C" {
+TRACE_EXPORT TraStatus TraceEventInit(void);
+TRACE_EXPORT void TraceEventExit(void);
+TRACE_EXPORT TraEventHandle TraceEventCreate(const char* eventName);
+TRACE_EXPORT TraEventHandle TraceEventGetHandle(const char* eventName);
+TRACE_EXPORT void TraceEventDestroy(TraEventHandle eventHandle);
+TRACE_EXPORT TraStatus TraceEventBindTracer(TraEventHandle eventHandle, TracerHandle tracer);
+TRACE_EXPORT TraStatus TraceEventUnbindTracer(TraEventHandle eventHandle, TracerHandle tracer);
+TRACE_EXPORT TraStatus TraceEventBindTrace(TraEventHandle eventHandle, TraHandle handle);
+TRACE_EXPORT TraStatus TraceEventUnbindTrace(TraEventHandle eventHandle, TraHandle handle);
+TRACE_EXPORT TraStatus TraceEventSetAttr(TraEventHandle eventHandle, const TraceEventAttr* attr);
+TRACE_EXPORT TraStatus TraceEventReport(TraEventHandle eventHandle);
+}
+
+// Removes an object being destroyed from every event it is bound to, and clears its event list.
+void TraceEventUnbindObject(TraHandle handle);
+
+#endif

@@ -1,0 +1,65 @@
+#ifndef VTRACE_UTRACE_TRACER_TRACER_SCHEDULE_H
+#define VTRACE_UTRACE_TRACER_TRACER_SCHEDULE_H
+
+// The schedule tracer: 100 object slots under one tracer lock, its inner event
+// "trace_inner_event" (reporting it saves every object) and its SIGINT/SIGTERM save.
+
+#include "utils/trace_time.h"
+#include "utrace/ringbuffer/trace_rb_log.h"
+#include "utrace/tracer/tracer.h"
+
+#define TRACER_SCHEDULE_NAME "schedule"
+#define TRACER_INNER_EVENT_NAME "trace_inner_event"
+
+extern "C" {
+TRACE_EXPORT TraStatus TracerScheduleRegister(Tracer* tracer);
+TRACE_EXPORT TraStatus TracerScheduleUnregister(Tracer* tracer);
+}
+
+TraStatus TracerScheduleInit(Tracer* tracer);
+TraStatus TracerScheduleExit(Tracer* tracer);
+TraHandle TracerScheduleObjCreate(Tracer* tracer, const char* name, const TraceAttr* attr);
+TraHandle TracerScheduleObjGet(Tracer* tracer, const char* name);
+TraStatus TracerScheduleObjSubmit(Tracer* tracer, TraHandle handle, const void* buffer, uint32_t size);
+TraStatus TracerScheduleObjDestroy(Tracer* tracer, TraHandle handle);
+
+// Normal saves, under the tracer lock: `obj` NULL saves every slot.
+TraStatus TracerScheduleSave(Tracer* tracer, TracerObject* obj);
+// Save of an object being destroyed, into a directory of its own.
+TraStatus TracerScheduleExitSave(const TracerObject* obj);
+// The SIGINT/SIGTERM save of every object: no lock, no allocation, no log record.
+TraStatus TracerScheduleSafeSave(Tracer* tracer);
+
+// Header of binary trace files.
+typedef struct {
+    uint32_t magic;
+    uint32_t version;
+    uint64_t realTime;
+    char name[TRACE_NAME_LEN];
+    uint32_t num;
+    int8_t reserve[4];
+} TraceLogCtrl;
+
+#define TRACE_LOG_CTRL_MAGIC 0xD928U
+#define TRACE_LOG_CTRL_VERSION 1U
+
+static_assert(sizeof(TraceLogCtrl) == 56, "binary trace file header is 56 bytes");
+static_assert(offsetof(TraceLogCtrl, magic) == 0 && offsetof(TraceLogCtrl, version) == 4 &&
+                  offsetof(TraceLogCtrl, realTime) == 8 && offsetof(TraceLogCtrl, name) == 16 &&
+                  offsetof(TraceLogCtrl, num) == 48 && offsetof(TraceLogCtrl, reserve) == 52,
+              "binary trace file header layout");
+
+// Shared by the normal and the signal writers; both signal-safe.
+// A text line: the time string, the text and a newline unless the text is empty or ends in one.
+// Returns the line's length; `line` holds at least TRACER_LINE_LEN bytes.
+#define TRACER_LINE_LEN (TRACE_TIME_STR_LEN + RB_LOG_MAX_MSG_TXT_SIZE + 1U)
+uint32_t TracerScheduleFormatLine(char* line, const char* timeStr, const char* txt);
+
+typedef enum { TRACER_STRUCT_OK = 0, TRACER_STRUCT_CTRL_FAILED, TRACER_STRUCT_FIELD_FAILED } TracerStructResult;
+// Writes the binary header and the field descriptions of `rb`, whose list is walked without its lock.
+TracerStructResult TracerScheduleSaveStruct(int32_t fd, const RbLog* rb);
+
+// True when `rb` has a binary layout with at least one field.
+bool TracerScheduleIsBinary(const RbLog* rb);
+
+#endif
