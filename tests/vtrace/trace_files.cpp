@@ -1,6 +1,7 @@
 #include "trace_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -109,7 +110,52 @@ std::vector<std::string> Find(const std::string& root, const std::function<bool(
     return out;
 }
 
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+bool Match(const char* t, const char* p)
+{
+    if (*p == '\0') {
+        return *t == '\0';
+    }
+    switch (*p) {
+        case '*':
+            for (const char* rest = t;; ++rest) {
+                if (Match(rest, p + 1)) {
+                    return true;
+                }
+                if (*rest == '\0') {
+                    return false;
+                }
+            }
+        case '+':
+            if (!std::isdigit(static_cast<unsigned char>(*t))) {
+                return false;
+            }
+            while (std::isdigit(static_cast<unsigned char>(*t))) {
+                ++t;
+                if (Match(t, p + 1)) {
+                    return true;
+                }
+            }
+            return false;
+        case '#':
+            return std::isdigit(static_cast<unsigned char>(*t)) && Match(t + 1, p + 1);
+        case '?':
+            return IsHexDigit(*t) && Match(t + 1, p + 1);
+        default:
+            return *t == *p && Match(t + 1, p + 1);
+    }
+}
+
 }  // namespace
+
+bool MatchPattern(const std::string& text, const std::string& pattern)
+{
+    return Match(text.c_str(), pattern.c_str());
+}
 
 std::string ReadFile(const std::string& path)
 {

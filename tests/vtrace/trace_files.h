@@ -19,6 +19,10 @@ std::vector<std::string> FindFilesContaining(const std::string& root, const std:
 std::string DirOf(const std::string& path);
 std::string BaseName(const std::string& path);
 
+// Whether `text` matches `pattern` whole: '#' is one decimal digit, '+' one or more decimal digits,
+// '?' one lower-case hex digit, '*' any run of characters; others stand for themselves.
+bool MatchPattern(const std::string& text, const std::string& pattern);
+
 struct BinField {
     std::string name;
     uint8_t type;

@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +25,12 @@ using vtrace_test::FindFilesContaining;
 using vtrace_test::ParseBinFile;
 using vtrace_test::ReadFile;
 
-const std::regex kTimePrefix(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\.\d{3} )");
+const char* const kTimePrefix = "####-##-## ##:##:##.###.### ";
+
+bool IsTime(const std::string& text)
+{
+    return vtrace_test::MatchPattern(text, kTimePrefix);
+}
 
 // The file's text with each line's time string checked and removed.
 std::string WithoutTimes(const std::string& content, size_t expectedStamps)
@@ -36,13 +40,13 @@ std::string WithoutTimes(const std::string& content, size_t expectedStamps)
     size_t at = 0;
     while (at < content.size()) {
         std::string prefix = content.substr(at, 28);
-        if (!std::regex_match(prefix, kTimePrefix)) {
+        if (!IsTime(prefix)) {
             return "bad time at " + std::to_string(at) + ": " + content.substr(at);
         }
         ++stamps;
         at += 28;
         size_t next = at;
-        while (next < content.size() && !std::regex_match(content.substr(next, 28), kTimePrefix)) {
+        while (next < content.size() && !IsTime(content.substr(next, 28))) {
             ++next;
         }
         out += content.substr(at, next - at) + "|";
@@ -70,7 +74,8 @@ TEST_F(TracerSaveTest, TextLinesKeepOneNewlineAndAnEmptyRecordWritesNone)
     // The empty record's time string is followed directly by the next line.
     EXPECT_EQ(WithoutTimes(ReadFile(files[0]), 4), "first\n|ends\n||last\n|");
     std::string dir = vtrace_test::BaseName(vtrace_test::DirOf(files[0]));
-    EXPECT_TRUE(std::regex_match(dir, std::regex("schedule_event_" + std::to_string(getpid()) + R"(_\d{20})"))) << dir;
+    EXPECT_TRUE(vtrace_test::MatchPattern(dir, "schedule_event_" + std::to_string(getpid()) + "_" + std::string(20, '#')))
+        << dir;
 }
 
 TEST_F(TracerSaveTest, TextOfTheFullRecordSizeShowsOneCharacterLess)

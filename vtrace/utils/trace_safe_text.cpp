@@ -15,6 +15,23 @@ void AppendChar(TraceSafeText* text, char c)
     text->buf[text->len] = '\0';
 }
 
+void AppendBase(TraceSafeText* text, uint64_t value, uint32_t base, uint32_t minDigits)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    char digits[64];
+    uint32_t count = 0;
+    do {
+        digits[count++] = kDigits[value % base];
+        value /= base;
+    } while (value != 0);
+    for (uint32_t pad = count; pad < minDigits; ++pad) {
+        AppendChar(text, '0');
+    }
+    while (count > 0) {
+        AppendChar(text, digits[--count]);
+    }
+}
+
 }  // namespace
 
 void TraceSafeTextInit(TraceSafeText* text, char* buf, uint32_t size)
@@ -41,18 +58,12 @@ void TraceSafeAppendStr(TraceSafeText* text, const char* str)
 
 void TraceSafeAppendDec(TraceSafeText* text, uint64_t value, uint32_t minDigits)
 {
-    char digits[20];
-    uint32_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10U);
-        value /= 10U;
-    } while (value != 0);
-    for (uint32_t pad = count; pad < minDigits; ++pad) {
-        AppendChar(text, '0');
-    }
-    while (count > 0) {
-        AppendChar(text, digits[--count]);
-    }
+    AppendBase(text, value, 10U, minDigits);
+}
+
+void TraceSafeAppendHex(TraceSafeText* text, uint64_t value, uint32_t minDigits)
+{
+    AppendBase(text, value, 16U, minDigits);
 }
 
 void TraceSafeAppendInt(TraceSafeText* text, int64_t value)

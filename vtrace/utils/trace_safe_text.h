@@ -19,5 +19,7 @@ void TraceSafeAppendStr(TraceSafeText* text, const char* str);
 // At least `minDigits` digits, zero-padded on the left.
 void TraceSafeAppendDec(TraceSafeText* text, uint64_t value, uint32_t minDigits);
 void TraceSafeAppendInt(TraceSafeText* text, int64_t value);
+// Lower-case hexadecimal, at least `minDigits` digits, zero-padded, without a prefix.
+void TraceSafeAppendHex(TraceSafeText* text, uint64_t value, uint32_t minDigits);
 
 #endif
