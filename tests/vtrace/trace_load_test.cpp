@@ -44,17 +44,43 @@ std::string TraceLibrary()
     return LibDir() + "/libvelmar_trace.so";
 }
 
-bool OurHandler(int signo)
+const int kWatched[] = {SIGINT, SIGTERM, SIGSEGV, SIGABRT};
+
+void* HandlerOf(int signo)
 {
     struct sigaction current = {};
     sigaction(signo, nullptr, &current);
-    return (current.sa_flags & SA_SIGINFO) != 0 && current.sa_handler != SIG_DFL;
+    return reinterpret_cast<void*>(current.sa_sigaction);
+}
+
+// The actions of the watched signals, to compare before and after a load or unload (a sanitizer
+// may own some of them before the library comes).
+std::vector<void*> Actions()
+{
+    std::vector<void*> out;
+    for (int signo : kWatched) {
+        out.push_back(HandlerOf(signo));
+    }
+    return out;
+}
+
+bool AllChanged(const std::vector<void*>& before)
+{
+    std::vector<void*> now = Actions();
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (now[i] == before[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 enum class Driver { Host, OtherPlatform, None };
 
-// Loads the library in a child with `driver` answering and runs `check` on it before unloading.
-ChildExit LoadIn(Driver driver, const std::string& root, const std::function<int(void*)>& check)
+// Loads the library in a child with `driver` answering and runs `check` on it (with the actions
+// found before the load) before unloading; the unload must put those actions back.
+ChildExit LoadIn(Driver driver, const std::string& root,
+                 const std::function<int(void*, const std::vector<void*>&)>& check)
 {
     return RunInChild([&] {
         setenv("VELMAR_WORK_PATH", root.c_str(), 1);
@@ -73,12 +99,13 @@ ChildExit LoadIn(Driver driver, const std::string& root, const std::function<int
             }
             path = LibDir() + "/no_driver/libvelmar_trace.so";
         }
+        const std::vector<void*> before = Actions();
         velmarlog::ClearRecords();
         void* lib = dlopen(path.c_str(), RTLD_NOW);
         if (lib == nullptr) {
             return 91;
         }
-        int ret = check(lib);
+        int ret = check(lib, before);
         if (ret != 0) {
             return ret;
         }
@@ -86,7 +113,7 @@ ChildExit LoadIn(Driver driver, const std::string& root, const std::function<int
         if (dlclose(lib) != 0) {
             return 92;
         }
-        if (OurHandler(SIGINT) || OurHandler(SIGTERM) || OurHandler(SIGSEGV)) {
+        if (Actions() != before) {
             return 93;
         }
         return vtrace_test::Messages(DLOG_ERROR).empty() ? 0 : 94;
@@ -102,11 +129,11 @@ F Symbol(void* lib, const char* name)
 TEST(TraceLoad, HostSideSetsEverythingUpAndUnloadTakesItDown)
 {
     ScratchDir root;
-    ChildExit exit = LoadIn(Driver::Host, root.Path(), [](void* lib) {
+    ChildExit exit = LoadIn(Driver::Host, root.Path(), [](void* lib, const std::vector<void*>& before) {
         if (CountMessages(DLOG_INFO, "trace init success.") != 1) {
             return 1;
         }
-        if (!OurHandler(SIGINT) || !OurHandler(SIGTERM) || !OurHandler(SIGSEGV) || !OurHandler(SIGABRT)) {
+        if (!AllChanged(before)) {
             return 2;
         }
         auto create = Symbol<TraHandle (*)(TracerType, const char*)>(lib, "VtraceCreate");
@@ -125,11 +152,11 @@ TEST(TraceLoad, ElsewhereOnlyTheAttributesAreSetAndCallsAreNotSupported)
 {
     for (Driver driver : {Driver::OtherPlatform, Driver::None}) {
         ScratchDir root;
-        ChildExit exit = LoadIn(driver, root.Path(), [](void* lib) {
+        ChildExit exit = LoadIn(driver, root.Path(), [](void* lib, const std::vector<void*>& before) {
             if (CountMessages(DLOG_INFO, "vtrace is not supported, init nothing.") != 1) {
                 return 1;
             }
-            if (OurHandler(SIGINT) || OurHandler(SIGSEGV)) {
+            if (Actions() != before) {
                 return 4;
             }
             auto create = Symbol<TraHandle (*)(TracerType, const char*)>(lib, "VtraceCreate");

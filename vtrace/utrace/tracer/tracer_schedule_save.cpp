@@ -6,6 +6,8 @@
 #include "utrace/tracer/tracer_schedule.h"
 #include "utrace/util/trace_log.h"
 
+#include <cstring>
+
 namespace {
 
 // One save: its time string and the directory that its first record to write creates.
@@ -32,11 +34,16 @@ private:
     TraceDirInfo* dir_ = nullptr;
 };
 
-// The object's file, opened at its first record.
+// The object's file, opened at its first record. Whole lines and records are gathered into one
+// write call of up to 4 KiB, so that neither is ever split between calls.
 class ObjFile {
 public:
     ObjFile(const char* objName, const char* suffix) : info_{TRACER_SCHEDULE_NAME, objName, suffix} {}
-    ~ObjFile() { TraceClose(&fd_); }
+    ~ObjFile()
+    {
+        Flush();
+        TraceClose(&fd_);
+    }
     ObjFile(const ObjFile&) = delete;
     ObjFile& operator=(const ObjFile&) = delete;
 
@@ -54,11 +61,34 @@ public:
     }
     bool IsOpen() const { return fd_ >= 0; }
     int32_t Fd() const { return fd_; }
-    const char* ObjName() const { return info_.objName; }
+
+    // Write failures are not reported: the save goes on with the next object.
+    void Append(const char* data, uint32_t len)
+    {
+        if (len_ + len > sizeof(buf_)) {
+            Flush();
+        }
+        if (len > sizeof(buf_)) {
+            (void)TraceRecorderWrite(fd_, data, len);
+            return;
+        }
+        std::memcpy(buf_ + len_, data, len);
+        len_ += len;
+    }
 
 private:
+    void Flush()
+    {
+        if (len_ != 0 && fd_ >= 0) {
+            (void)TraceRecorderWrite(fd_, buf_, len_);
+        }
+        len_ = 0;
+    }
+
     TraceRecorderInfo info_;
     int32_t fd_ = -1;
+    uint32_t len_ = 0;
+    char buf_[4096];
 };
 
 void TracerScheduleSaveObjData(RbLog* copy, const char* objName, SaveDir* dir)
@@ -78,8 +108,7 @@ void TracerScheduleSaveObjData(RbLog* copy, const char* objName, SaveDir* dir)
         if (!file.IsOpen() && !file.Open(dir)) {
             return;
         }
-        // One write per line, so that a line is never split by another writer of the file.
-        (void)TraceRecorderWrite(file.Fd(), line, TracerScheduleFormatLine(line, timeStr, txt));
+        file.Append(line, TracerScheduleFormatLine(line, timeStr, txt));
     }
 }
 
@@ -111,7 +140,7 @@ void TracerScheduleSaveObjBinData(RbLog* copy, const char* objName, SaveDir* dir
                 return;
             }
         }
-        (void)TraceRecorderWrite(file.Fd(), record, len);
+        file.Append(record, len);
     }
 }
 

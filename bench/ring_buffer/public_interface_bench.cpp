@@ -1,0 +1,160 @@
+// The tracing library through its public interface: submit with the handle check and the working
+// gate (one object per thread or one shared), and saves of 100 full objects into text and binary
+// files, beside writing the same bytes with one write call per 4 KiB.
+#include "utrace/trace_core.h"
+#include "utrace/vtrace_api.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kObjects = 100;
+constexpr int kRecords = 1024;
+constexpr size_t kTimeLen = 28;
+constexpr size_t kHeaderLen = 56;
+constexpr size_t kFieldLen = 48;
+constexpr size_t kRecordHeadLen = 16;
+const std::string kRecord(100, 'r');
+const std::string kText(64, 't');
+
+// The library set up once, with its trace root in a temporary directory removed at exit.
+class Library {
+public:
+    static Library& Get()
+    {
+        static Library library;
+        return library;
+    }
+    const std::string& Root() const { return root_; }
+
+private:
+    Library()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vtrace_bench_XXXXXX").string();
+        root_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+        setenv("VELMAR_WORK_PATH", root_.c_str(), 1);
+        TraceInit();
+    }
+    ~Library()
+    {
+        TraceExit();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    std::string root_;
+};
+
+TraHandle g_shared = -1;
+
+// Arg 0: every thread submits to one shared object; arg 1: each thread has its own.
+void BM_PublicSubmit(benchmark::State& state)
+{
+    Library::Get();
+    const bool perThread = state.range(0) == 1;
+    if (!perThread && state.thread_index() == 0) {
+        g_shared = VtraceCreate(TRACER_TYPE_SCHEDULE, "shared");
+    }
+    TraHandle own = perThread ? VtraceCreate(TRACER_TYPE_SCHEDULE, "own") : -1;
+    long lost = 0;
+    for (auto _ : state) {
+        if (VtraceSubmit(perThread ? own : g_shared, kText.data(), static_cast<uint32_t>(kText.size())) != 0) {
+            ++lost;
+        }
+    }
+    state.counters["busy_loss_rate"] = benchmark::Counter(
+        static_cast<double>(lost) / static_cast<double>(state.iterations()), benchmark::Counter::kAvgThreads);
+    VtraceDestroy(own);
+    if (!perThread && state.thread_index() == 0) {
+        VtraceDestroy(g_shared);
+        g_shared = -1;
+    }
+}
+BENCHMARK(BM_PublicSubmit)
+    ->ArgName("object_per_thread")
+    ->Arg(0)
+    ->Arg(1)
+    ->Threads(1)
+    ->Threads(2)
+    ->Threads(4)
+    ->Threads(8)
+    ->Threads(16)
+    ->UseRealTime();
+
+// Bytes that one save of 100 full objects writes: text lines, or a header, one field and records.
+size_t ObjectBytes(bool binary)
+{
+    return binary ? kHeaderLen + kFieldLen + kRecords * (kRecordHeadLen + kRecord.size())
+                  : kRecords * (kTimeLen + kRecord.size() + 1);
+}
+
+// Arg 0: text objects; arg 1: objects with a binary layout of one field.
+void BM_Save(benchmark::State& state)
+{
+    Library::Get();
+    const bool binary = state.range(0) == 1;
+    TraceStructEntry entry = {};
+    entry.list = VtraceStructEntryListInit();
+    VtraceStructEntryName(&entry, "bench");
+    VtraceStructItemSet(&entry, "payload", 0, 0, 100, 100);
+    TraceAttr attr = {false, 0, 0, binary ? &entry : nullptr};
+    std::vector<TraHandle> handles;
+    for (int i = 0; i < kObjects; ++i) {
+        TraHandle h = VtraceCreateWithAttr(TRACER_TYPE_SCHEDULE, ("obj" + std::to_string(i)).c_str(), &attr);
+        for (int r = 0; r < kRecords; ++r) {
+            (void)VtraceSubmit(h, kRecord.data(), static_cast<uint32_t>(kRecord.size()));
+        }
+        handles.push_back(h);
+    }
+    for (auto _ : state) {
+        if (VtraceSave(TRACER_TYPE_SCHEDULE, false) != 0) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kObjects *
+                            static_cast<int64_t>(ObjectBytes(binary)));
+    for (TraHandle h : handles) {
+        VtraceDestroy(h);
+    }
+    VtraceStructEntryExit(&entry);
+}
+BENCHMARK(BM_Save)->ArgName("binary")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bytes of one save written into 100 new files of a directory, one write call per 4 KiB. The
+// files of the round before are removed untimed first (truncating them instead would make the
+// file system flush them).
+void BM_RawWrite(benchmark::State& state)
+{
+    const std::string dir = Library::Get().Root() + "/raw";
+    std::filesystem::create_directories(dir);
+    const size_t bytes = ObjectBytes(state.range(0) == 1);
+    const std::string data(bytes, 'w');
+    constexpr size_t kChunk = 4096;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < kObjects; ++i) {
+            (void)unlink((dir + "/obj" + std::to_string(i)).c_str());
+        }
+        state.ResumeTiming();
+        for (int i = 0; i < kObjects; ++i) {
+            std::string path = dir + "/obj" + std::to_string(i);
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0640);
+            for (size_t at = 0; at < bytes; at += kChunk) {
+                benchmark::DoNotOptimize(write(fd, data.data() + at, std::min(kChunk, bytes - at)));
+            }
+            close(fd);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kObjects * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_RawWrite)->ArgName("binary")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
