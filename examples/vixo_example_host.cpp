@@ -7,6 +7,7 @@
 
 #include "host_options.h"
 #include "host_report.h"
+#include "host_trace.h"
 #include "mpi_standin/mpi_control.h"
 #include "runtime_driver.h"
 #include "velmarlog/log.h"
@@ -58,12 +59,14 @@ int main(int argc, char** argv)
     std::printf("node %s: %zu input(s), %zu output(s), %zu attribute(s), %s\n", options.opType.c_str(),
                 options.inputs.size(), options.outputs.size(), options.attrs.size(),
                 options.stream ? "with a stream" : "without a stream");
+    vixo_example::HostTrace trace(options.opType);
 
     vixo_example::StartRequest();
     uint32_t created = driver.CreateWorkspaceOutputs(*node);
     if (created == 0) {
         created = driver.CreateTaskOutputs(*node);
     }
+    trace.Request(0, 0, created);
     if (created != 0) {
         vixo_example::PrintRequest("outputs creators", created, minLevel);
         return 1;
@@ -72,6 +75,7 @@ int main(int argc, char** argv)
     vixo_example::StartRequest();
     uint32_t result = driver.CalcWorkspace(*node);
     vixo_example::PrintRequest("workspace request", result, minLevel);
+    trace.Request(1, 0, result);
     if (result != 0) {
         return 1;
     }
@@ -91,6 +95,7 @@ int main(int argc, char** argv)
         vixo_example::StartRequest();
         result = driver.GenerateTask(*node);
         vixo_example::PrintRequest("task request " + std::to_string(run), result, minLevel);
+        trace.Request(2, static_cast<uint32_t>(run), result);
         status = result == 0 ? status : 1;
     }
     node->ReleaseOutputs();

@@ -8,6 +8,9 @@ bash scripts/build.sh native
 host="build/native/bin/vixo_example_host"
 plugin="build/native/lib/libvixo_rtkernel.so"
 test_plugin="build/native/lib/libvixo_test_plugin.so"
+# The example host traces each run and saves its text and binary trace files below this root.
+export VELMAR_WORK_PATH="$root/build/native/trace_root"
+mkdir -p "$VELMAR_WORK_PATH"
 
 echo "== an op type no kernel is registered for: refused on both roads"
 "$host" --plugin "$plugin" --op NoSuchOp || true
@@ -104,3 +107,6 @@ echo "== DecodeJpeg: a 96x64 4:2:0 JPEG decoded into workspace block 0, cropped 
 
 echo "== DecodeAndCropJpeg: the workspace sized from the JPEG header, a 48x32 window at row 8, column 16"
 "$host" --plugin "$plugin" --op DecodeAndCropJpeg --jpeg examples/data/decode_96x64_420.jpg --input 4:ND:uint32=8,16,32,48 --output 1x32x48x3:NHWC:uint8 --attr none: --attr none: --attr none: --attr none: --attr none: --attr none: --attr str:HWC
+
+echo "== the runs' trace files below $VELMAR_WORK_PATH/vtrace"
+find "$VELMAR_WORK_PATH/vtrace" -name 'schedule_tracer_*' -newer "$plugin" | sort | tail -n 4
