@@ -162,7 +162,8 @@ TEST(TraceStackFrame, LinesForZeroUnknownAndKnownAddresses)
 }
 
 // A frame chain on a thread stack of its own whose second record points into the inaccessible
-// page just above the stack: the walk must end there instead of reading it.
+// page just above the stack: the walk must end there instead of reading it. The library is set up
+// on that thread, so its stack top is the one the capture checks against.
 struct DamagedChain {
     uintptr_t pc;
     ssize_t written;
@@ -171,8 +172,8 @@ struct DamagedChain {
 void* WalkDamagedChain(void* arg)
 {
     auto* chain = static_cast<DamagedChain*>(arg);
+    TraceInit();
     uintptr_t record[2];
-    const long page = sysconf(_SC_PAGESIZE);
     // The stack's top is the guard page's start; the record lies in this very stack.
     pthread_attr_t attr;
     void* stackAddr = nullptr;
@@ -180,12 +181,12 @@ void* WalkDamagedChain(void* arg)
     pthread_getattr_np(pthread_self(), &attr);
     pthread_attr_getstack(&attr, &stackAddr, &stackSize);
     pthread_attr_destroy(&attr);
-    (void)page;
     record[0] = reinterpret_cast<uintptr_t>(stackAddr) + stackSize;  // the guard page above
     record[1] = chain->pc;
     volatile uintptr_t here = 0;
     chain->written = TraceCreateStackCore(reinterpret_cast<uintptr_t>(record),
                                           reinterpret_cast<uintptr_t>(&here) - 64, chain->pc, SIGSEGV, 7);
+    TraceExit();
     return nullptr;
 }
 
@@ -194,7 +195,6 @@ TEST(TraceStackWalk, ADamagedChainEndsTheWalkInsteadOfFaulting)
     ScratchDir root;
     vtrace_test::ChildExit exit = vtrace_test::RunInChild([&] {
         setenv("VELMAR_WORK_PATH", root.Path().c_str(), 1);
-        TraceInit();
         const long page = sysconf(_SC_PAGESIZE);
         const size_t stackSize = 16 * static_cast<size_t>(page);
         auto* area = static_cast<uint8_t*>(
@@ -211,7 +211,6 @@ TEST(TraceStackWalk, ADamagedChainEndsTheWalkInsteadOfFaulting)
             return 91;
         }
         pthread_join(thread, nullptr);
-        TraceExit();
         return chain.written > 0 ? 0 : 92;
     });
     ASSERT_FALSE(exit.bySignal) << "signal " << exit.code;
