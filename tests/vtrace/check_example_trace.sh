@@ -1,14 +1,15 @@
 #!/bin/sh
-# check_example_trace.sh HOST PLUGIN ROOT: the example host traces its run and saves a text and a
-# binary trace file below ROOT.
+# check_example_trace.sh HOST PLUGIN ROOT [EMULATOR...]: the example host, run through the emulator
+# when one is given, traces its run and saves a text and a binary trace file below ROOT.
 set -eu
 host="$1"
 plugin="$2"
 root="$3"
+shift 3
 rm -rf "$root"
 mkdir -p "$root"
-VELMAR_WORK_PATH="$root" ${VIXO_TEST_EMULATOR:+"$VIXO_TEST_EMULATOR"} "$host" --plugin "$plugin" \
-  --op VixoTestScripted --test-workspace 1024 --test-tasks 2 --runs 2
+VELMAR_WORK_PATH="$root" "$@" "$host" --plugin "$plugin" --op VixoTestScripted --test-workspace 1024 \
+  --test-tasks 2 --runs 2
 text="$(find "$root" -name schedule_tracer_example_host_steps.txt)"
 bin="$(find "$root" -name schedule_tracer_example_host_requests.bin)"
 [ -n "$text" ] && [ -n "$bin" ] || { echo "trace files missing below $root"; exit 1; }
