@@ -13,4 +13,16 @@ TRACE_EXPORT TraStatus TraceLockGet(TraceLock* lock);
 TRACE_EXPORT TraStatus TraceLockRelease(TraceLock* lock);
 }
 
+// Holds a lock for a scope.
+class TraceLockGuard {
+public:
+    explicit TraceLockGuard(TraceLock* lock) : lock_(lock) { (void)TraceLockGet(lock_); }
+    ~TraceLockGuard() { (void)TraceLockRelease(lock_); }
+    TraceLockGuard(const TraceLockGuard&) = delete;
+    TraceLockGuard& operator=(const TraceLockGuard&) = delete;
+
+private:
+    TraceLock* lock_;
+};
+
 #endif

@@ -16,17 +16,6 @@ typedef struct {
 
 TraceEventsMgr* g_eventsMgr = nullptr;
 
-class EventLock {
-public:
-    explicit EventLock(TraceEventsMgr* mgr) : mgr_(mgr) { (void)TraceLockGet(&mgr_->lock); }
-    ~EventLock() { (void)TraceLockRelease(&mgr_->lock); }
-    EventLock(const EventLock&) = delete;
-    EventLock& operator=(const EventLock&) = delete;
-
-private:
-    TraceEventsMgr* mgr_;
-};
-
 bool CheckEventNameValid(const char* eventName)
 {
     if (eventName == nullptr) {
@@ -52,6 +41,33 @@ TraceEventNode* CheckEventHandleValid(TraceEventsMgr* mgr, TraEventHandle eventH
     }
     return static_cast<TraceEventNode*>(node);
 }
+
+// The event lock held for a scope, with the node that a handle names (NULL after the refusal's
+// record when the handle is not in the list or there are no events).
+class EventScope {
+public:
+    explicit EventScope(TraEventHandle eventHandle) : mgr_(g_eventsMgr)
+    {
+        if (mgr_ != nullptr) {
+            (void)TraceLockGet(&mgr_->lock);
+        }
+        node_ = CheckEventHandleValid(mgr_, eventHandle);
+    }
+    ~EventScope()
+    {
+        if (mgr_ != nullptr) {
+            (void)TraceLockRelease(&mgr_->lock);
+        }
+    }
+    EventScope(const EventScope&) = delete;
+    EventScope& operator=(const EventScope&) = delete;
+    TraceEventsMgr* Mgr() const { return mgr_; }
+    TraceEventNode* Node() const { return node_; }
+
+private:
+    TraceEventsMgr* mgr_;
+    TraceEventNode* node_ = nullptr;
+};
 
 bool CheckEventAttrValid(const TraceEventAttr* attr)
 {
@@ -193,7 +209,7 @@ TraEventHandle TraceEventCreate(const char* eventName)
         return TRACE_FAILURE;
     }
     // The duplicate test and the insertion form one locked step.
-    EventLock lock(mgr);
+    TraceLockGuard lock(&mgr->lock);
     if (FindByName(mgr, eventName) != nullptr) {
         TRACE_LOGE("duplicated trace event name %s", eventName);
         return TRACE_FAILURE;
@@ -232,21 +248,16 @@ TraEventHandle TraceEventGetHandle(const char* eventName)
         TRACE_LOG_NULL_PTR("traList");
         return TRACE_FAILURE;
     }
-    EventLock lock(mgr);
+    TraceLockGuard lock(&mgr->lock);
     TraceEventNode* node = FindByName(mgr, eventName);
     return node != nullptr ? reinterpret_cast<TraEventHandle>(node) : TRACE_FAILURE;
 }
 
 void TraceEventDestroy(TraEventHandle eventHandle)
 {
-    TraceEventsMgr* mgr = g_eventsMgr;
-    if (mgr == nullptr) {
-        TRACE_LOGE("invalid event handle %lld", static_cast<long long>(eventHandle));
-        TRACE_LOGE("vtrace destroy event failed");
-        return;
-    }
-    EventLock lock(mgr);
-    TraceEventNode* node = CheckEventHandleValid(mgr, eventHandle);
+    EventScope scope(eventHandle);
+    TraceEventsMgr* mgr = scope.Mgr();
+    TraceEventNode* node = scope.Node();
     if (node == nullptr) {
         TRACE_LOGE("vtrace destroy event failed");
         return;
@@ -265,13 +276,8 @@ void TraceEventDestroy(TraEventHandle eventHandle)
 
 TraStatus TraceEventBindTracer(TraEventHandle eventHandle, TracerHandle tracer)
 {
-    TraceEventsMgr* mgr = g_eventsMgr;
-    if (mgr == nullptr) {
-        TRACE_LOGE("vtrace event bind tracer failed");
-        return TRACE_INVALID_PARAM;
-    }
-    EventLock lock(mgr);
-    TraceEventNode* node = CheckEventHandleValid(mgr, eventHandle);
+    EventScope scope(eventHandle);
+    TraceEventNode* node = scope.Node();
     if (node == nullptr) {
         TRACE_LOGE("vtrace event bind tracer failed");
         return TRACE_INVALID_PARAM;
@@ -286,12 +292,8 @@ TraStatus TraceEventBindTracer(TraEventHandle eventHandle, TracerHandle tracer)
 
 TraStatus TraceEventUnbindTracer(TraEventHandle eventHandle, TracerHandle tracer)
 {
-    TraceEventsMgr* mgr = g_eventsMgr;
-    if (mgr == nullptr) {
-        return TRACE_INVALID_PARAM;
-    }
-    EventLock lock(mgr);
-    TraceEventNode* node = CheckEventHandleValid(mgr, eventHandle);
+    EventScope scope(eventHandle);
+    TraceEventNode* node = scope.Node();
     if (node == nullptr) {
         return TRACE_INVALID_PARAM;
     }
@@ -305,13 +307,8 @@ TraStatus TraceEventUnbindTracer(TraEventHandle eventHandle, TracerHandle tracer
 
 TraStatus TraceEventBindTrace(TraEventHandle eventHandle, TraHandle handle)
 {
-    TraceEventsMgr* mgr = g_eventsMgr;
-    if (mgr == nullptr) {
-        TRACE_LOGE("vtrace event bind trace failed");
-        return TRACE_INVALID_PARAM;
-    }
-    EventLock lock(mgr);
-    TraceEventNode* node = CheckEventHandleValid(mgr, eventHandle);
+    EventScope scope(eventHandle);
+    TraceEventNode* node = scope.Node();
     if (node == nullptr) {
         TRACE_LOGE("vtrace event bind trace failed");
         return TRACE_INVALID_PARAM;
@@ -330,13 +327,8 @@ TraStatus TraceEventBindTrace(TraEventHandle eventHandle, TraHandle handle)
 
 TraStatus TraceEventUnbindTrace(TraEventHandle eventHandle, TraHandle handle)
 {
-    TraceEventsMgr* mgr = g_eventsMgr;
-    if (mgr == nullptr) {
-        TRACE_LOGE("vtrace event unbind trace failed");
-        return TRACE_INVALID_PARAM;
-    }
-    EventLock lock(mgr);
-    TraceEventNode* node = CheckEventHandleValid(mgr, eventHandle);
+    EventScope scope(eventHandle);
+    TraceEventNode* node = scope.Node();
     if (node == nullptr) {
         TRACE_LOGE("vtrace event unbind trace failed");
         return TRACE_INVALID_PARAM;
@@ -356,7 +348,7 @@ void TraceEventUnbindObject(TraHandle handle)
     if (obj == nullptr || mgr == nullptr) {
         return;
     }
-    EventLock lock(mgr);
+    TraceLockGuard lock(&mgr->lock);
     for (uint8_t i = 0; i < obj->relatedEventNum; ++i) {
         TraceEventNode* node = CheckEventHandleValid(mgr, obj->relatedEvent[i]);
         if (node != nullptr) {
@@ -368,13 +360,8 @@ void TraceEventUnbindObject(TraHandle handle)
 
 TraStatus TraceEventSetAttr(TraEventHandle eventHandle, const TraceEventAttr* attr)
 {
-    TraceEventsMgr* mgr = g_eventsMgr;
-    if (mgr == nullptr) {
-        TRACE_LOGE("invalid event handle %lld", static_cast<long long>(eventHandle));
-        return TRACE_INVALID_PARAM;
-    }
-    EventLock lock(mgr);
-    TraceEventNode* node = CheckEventHandleValid(mgr, eventHandle);
+    EventScope scope(eventHandle);
+    TraceEventNode* node = scope.Node();
     if (node == nullptr || !CheckEventAttrValid(attr)) {
         return TRACE_INVALID_PARAM;
     }
@@ -390,16 +377,10 @@ TraStatus TraceEventSetAttr(TraEventHandle eventHandle, const TraceEventAttr* at
 
 TraStatus TraceEventReport(TraEventHandle eventHandle)
 {
-    TraceEventsMgr* mgr = g_eventsMgr;
-    if (mgr == nullptr) {
-        TRACE_LOGE("invalid event handle %lld", static_cast<long long>(eventHandle));
-        TRACE_LOGE("vtrace event report failed");
-        return TRACE_FAILURE;
-    }
     // The save runs under the event lock, so the event and its bindings stay as they are until
     // it is done.
-    EventLock lock(mgr);
-    TraceEventNode* node = CheckEventHandleValid(mgr, eventHandle);
+    EventScope scope(eventHandle);
+    TraceEventNode* node = scope.Node();
     if (node == nullptr) {
         TRACE_LOGE("vtrace event report failed");
         return TRACE_FAILURE;

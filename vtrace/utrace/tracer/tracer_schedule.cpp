@@ -23,17 +23,6 @@ TracerMgr* MgrOf(Tracer* tracer)
     return __atomic_load_n(&tracer->mgr, __ATOMIC_ACQUIRE);
 }
 
-class TracerLock {
-public:
-    explicit TracerLock(TracerMgr* mgr) : mgr_(mgr) { (void)TraceLockGet(&mgr_->lock); }
-    ~TracerLock() { (void)TraceLockRelease(&mgr_->lock); }
-    TracerLock(const TracerLock&) = delete;
-    TracerLock& operator=(const TracerLock&) = delete;
-
-private:
-    TracerMgr* mgr_;
-};
-
 // Takes a slot out of use and frees its ring once no submit or signal save is inside it.
 void ReleaseSlot(TracerObject* obj)
 {
@@ -88,7 +77,7 @@ void TracerScheduleEventExit(Tracer* tracer, TracerMgr* mgr)
 
 void TracerScheduleObjDestroyAll(TracerMgr* mgr)
 {
-    TracerLock lock(mgr);
+    TraceLockGuard lock(&mgr->lock);
     for (TracerObject& obj : mgr->obj) {
         if (__atomic_load_n(&obj.status, __ATOMIC_RELAXED) != OBJ_STATUS_INIT) {
             ReleaseSlot(&obj);
@@ -98,7 +87,7 @@ void TracerScheduleObjDestroyAll(TracerMgr* mgr)
 
 TraStatus TracerScheduleObjProbe(TracerMgr* mgr)
 {
-    TracerLock lock(mgr);
+    TraceLockGuard lock(&mgr->lock);
     auto* node = static_cast<TracerDeleteNode*>(TraceListTakeOut(&mgr->deletList));
     if (node != nullptr) {
         ReleaseSlot(reinterpret_cast<TracerObject*>(node->handle));
@@ -171,7 +160,7 @@ TraHandle TracerScheduleObjCreate(Tracer* tracer, const char* name, const TraceA
     TracerMgr* mgr = MgrOf(tracer);
     TracerObject* obj = nullptr;
     {
-        TracerLock lock(mgr);
+        TraceLockGuard lock(&mgr->lock);
         for (TracerObject& slot : mgr->obj) {
             if (__atomic_load_n(&slot.status, __ATOMIC_RELAXED) == OBJ_STATUS_INIT) {
                 obj = &slot;
@@ -210,7 +199,7 @@ TraHandle TracerScheduleObjCreate(Tracer* tracer, const char* name, const TraceA
 TraHandle TracerScheduleObjGet(Tracer* tracer, const char* name)
 {
     TracerMgr* mgr = MgrOf(tracer);
-    TracerLock lock(mgr);
+    TraceLockGuard lock(&mgr->lock);
     for (TracerObject& slot : mgr->obj) {
         if (std::strncmp(slot.name, name, sizeof(slot.name)) == 0) {
             return reinterpret_cast<TraHandle>(&slot);
@@ -230,7 +219,7 @@ TraStatus TracerScheduleObjDestroy(Tracer* tracer, TraHandle handle)
     TracerMgr* mgr = MgrOf(tracer);
     auto* obj = reinterpret_cast<TracerObject*>(handle);
     {
-        TracerLock lock(mgr);
+        TraceLockGuard lock(&mgr->lock);
         const int32_t status = __atomic_load_n(&obj->status, __ATOMIC_RELAXED);
         if (status == OBJ_STATUS_INIT) {
             TRACE_LOGE("object is not working, status=%d.", status);
