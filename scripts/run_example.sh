@@ -17,6 +17,8 @@ echo "== an op type no kernel is registered for: refused on both roads"
 
 echo "== the test-only op type: two 1 KiB workspace blocks, three descriptors launched one by one"
 "$host" --plugin "$test_plugin" --op VixoTestScripted --test-workspace 1024 --test-tasks 3
+echo "   its trace files: one line per step, one binary record per request"
+find "$VELMAR_WORK_PATH/vtrace" -name 'schedule_tracer_example_host_*' -newer "$test_plugin" | sort | tail -n 2
 
 echo "== the same node without a stream: the launch is refused"
 "$host" --plugin "$test_plugin" --op VixoTestScripted --no-stream || true
@@ -107,6 +109,3 @@ echo "== DecodeJpeg: a 96x64 4:2:0 JPEG decoded into workspace block 0, cropped 
 
 echo "== DecodeAndCropJpeg: the workspace sized from the JPEG header, a 48x32 window at row 8, column 16"
 "$host" --plugin "$plugin" --op DecodeAndCropJpeg --jpeg examples/data/decode_96x64_420.jpg --input 4:ND:uint32=8,16,32,48 --output 1x32x48x3:NHWC:uint8 --attr none: --attr none: --attr none: --attr none: --attr none: --attr none: --attr str:HWC
-
-echo "== the runs' trace files below $VELMAR_WORK_PATH/vtrace"
-find "$VELMAR_WORK_PATH/vtrace" -name 'schedule_tracer_*' -newer "$plugin" | sort | tail -n 4
