@@ -64,6 +64,21 @@ std::vector<EpollEntry> EpollTargets(HDC_EPOLL epoll)
     return target == nullptr ? std::vector<EpollEntry>{} : target->targets;
 }
 
+std::vector<HDC_EPOLL> Epolls()
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    std::vector<std::pair<unsigned long, HDC_EPOLL>> open;
+    for (const auto& entry : State().epolls) {
+        open.emplace_back(entry.second->serial, entry.first);
+    }
+    std::sort(open.begin(), open.end());
+    std::vector<HDC_EPOLL> handles;
+    for (const auto& entry : open) {
+        handles.push_back(entry.second);
+    }
+    return handles;
+}
+
 }  // namespace velmar_hal
 
 extern "C" {
@@ -75,6 +90,7 @@ drvError_t drvHdcEpollCreate(int size, HDC_EPOLL* epoll)
         return Finish(HdcCall::EpollCreate, {size}, DRV_ERROR_INVALID_VALUE);
     }
     auto made = std::make_unique<velmar_hal::Epoll>();
+    made->serial = State().epollSerial++;
     made->size = size;
     return velmar_hal::Create(HdcCall::EpollCreate, {size}, State().epolls, std::move(made), epoll);
 }

@@ -48,6 +48,7 @@ struct Msg {
 };
 
 struct Epoll {
+    unsigned long serial;  // order of creation
     int size;
     std::vector<EpollEntry> targets;
     std::deque<std::vector<drvHdcEvent>> scripted;
@@ -62,6 +63,7 @@ struct HdcState {
     std::vector<void*> sessionOrder;
     std::map<void*, std::unique_ptr<Msg>> msgs;
     std::map<void*, std::unique_ptr<Epoll>> epolls;
+    unsigned long epollSerial = 0;
     uint32_t segment = 524288;
     PacketHook peerHook;
     ConnectHook connectHook;

@@ -1,13 +1,18 @@
 // Files and directories.
 #include "zqos/zqos.h"
+#include "zqos/zqos_control.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -57,7 +62,92 @@ int RemoveEntry(int parentFd, const char* name)
     return unlinkat(parentFd, name, AT_REMOVEDIR);
 }
 
+// What a test chose the file functions to answer instead of the file system.
+struct FileAnswers {
+    std::mutex mutex;
+    int32_t writeResult = 0;
+    int writeTimes = 0;
+    unsigned long writeCalls = 0;
+    bool diskFails = false;
+    std::optional<uint64_t> diskFree;
+};
+
+// A chosen zqAccess2 answer, or kRealAccess. An atomic, not the mutex: zqAccess2 stays
+// async-signal-safe.
+constexpr int32_t kRealAccess = 1;
+std::atomic<int32_t> g_accessAnswer{kRealAccess};
+
+// Never destroyed: files may be written while the process exits.
+FileAnswers& Answers()
+{
+    static FileAnswers* answers = new FileAnswers();
+    return *answers;
+}
+
+// A chosen answer for the next zqWrite, if any.
+std::optional<int32_t> TakeWriteAnswer()
+{
+    FileAnswers& a = Answers();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    ++a.writeCalls;
+    if (a.writeTimes <= 0) {
+        return std::nullopt;
+    }
+    --a.writeTimes;
+    return a.writeResult;
+}
+
 }  // namespace
+
+namespace zqos_standin {
+
+void SetWriteAnswer(int32_t result, int times)
+{
+    FileAnswers& a = Answers();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    a.writeResult = result;
+    a.writeTimes = times;
+}
+
+unsigned long WriteCalls()
+{
+    FileAnswers& a = Answers();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    return a.writeCalls;
+}
+
+void SetAccessAnswer(int32_t result)
+{
+    g_accessAnswer.store(result, std::memory_order_relaxed);
+}
+
+void SetDiskFree(uint64_t freeBytes)
+{
+    FileAnswers& a = Answers();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    a.diskFails = false;
+    a.diskFree = freeBytes;
+}
+
+void SetDiskFreeFails()
+{
+    FileAnswers& a = Answers();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    a.diskFails = true;
+}
+
+void ResetFileAnswers()
+{
+    FileAnswers& a = Answers();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    a.writeTimes = 0;
+    a.writeCalls = 0;
+    g_accessAnswer.store(kRealAccess, std::memory_order_relaxed);
+    a.diskFails = false;
+    a.diskFree.reset();
+}
+
+}  // namespace zqos_standin
 
 extern "C" {
 
@@ -90,6 +180,13 @@ int32_t zqAccess2(const char* pathName, int32_t mode)
     if (pathName == nullptr) {
         return ZQ_INVALID_PARAM;
     }
+    int32_t chosen = g_accessAnswer.load(std::memory_order_relaxed);
+    if (chosen != kRealAccess) {
+        if (chosen == ZQ_ERROR) {
+            errno = ENOENT;
+        }
+        return chosen;
+    }
     return access(pathName, mode) == 0 ? ZQ_SUCCESS : ZQ_ERROR;
 }
 
@@ -100,6 +197,75 @@ int32_t zqOpen2(const char* pathName, int32_t flags, mode_t mode)
     }
     int fd = open(pathName, flags, mode);
     return fd >= 0 ? fd : ZQ_ERROR;
+}
+
+int32_t zqClose(int32_t fd)
+{
+    return close(fd) == 0 ? ZQ_SUCCESS : ZQ_ERROR;
+}
+
+int32_t zqRead(int32_t fd, void* buf, uint32_t bufLen)
+{
+    if (buf == nullptr) {
+        return ZQ_INVALID_PARAM;
+    }
+    ssize_t n = read(fd, buf, bufLen);
+    return n >= 0 ? static_cast<int32_t>(n) : ZQ_ERROR;
+}
+
+int32_t zqWrite(int32_t fd, const void* buf, uint32_t bufLen)
+{
+    if (buf == nullptr) {
+        return ZQ_INVALID_PARAM;
+    }
+    if (std::optional<int32_t> chosen = TakeWriteAnswer()) {
+        if (*chosen == ZQ_ERROR) {
+            errno = EIO;
+        }
+        return *chosen;
+    }
+    ssize_t n = write(fd, buf, bufLen);
+    return n >= 0 ? static_cast<int32_t>(n) : ZQ_ERROR;
+}
+
+int64_t zqLseek(int32_t fd, int64_t offset, int32_t whence)
+{
+    off_t at = lseek(fd, static_cast<off_t>(offset), whence);
+    return at >= 0 ? static_cast<int64_t>(at) : ZQ_ERROR;
+}
+
+int32_t zqMkdir(const char* pathName, mode_t mode)
+{
+    if (pathName == nullptr) {
+        return ZQ_INVALID_PARAM;
+    }
+    return mkdir(pathName, mode) == 0 ? ZQ_SUCCESS : ZQ_ERROR;
+}
+
+int32_t zqGetDiskFreeSpace(const char* path, zqDiskSize* diskSize)
+{
+    if (path == nullptr || diskSize == nullptr) {
+        return ZQ_INVALID_PARAM;
+    }
+    {
+        FileAnswers& a = Answers();
+        std::lock_guard<std::mutex> lock(a.mutex);
+        if (a.diskFails) {
+            errno = EIO;
+            return ZQ_ERROR;
+        }
+        if (a.diskFree) {
+            *diskSize = zqDiskSize{*a.diskFree, *a.diskFree, *a.diskFree};
+            return ZQ_SUCCESS;
+        }
+    }
+    struct statvfs vfs;
+    if (statvfs(path, &vfs) != 0) {
+        return ZQ_ERROR;
+    }
+    uint64_t unit = vfs.f_frsize;
+    *diskSize = zqDiskSize{vfs.f_blocks * unit, vfs.f_bfree * unit, vfs.f_bavail * unit};
+    return ZQ_SUCCESS;
 }
 
 }

@@ -99,6 +99,8 @@ struct EpollEntry {
     drvHdcEvent event;
 };
 std::vector<EpollEntry> EpollTargets(HDC_EPOLL epoll);
+// Epolls open now, oldest first.
+std::vector<HDC_EPOLL> Epolls();
 
 // Logical ids that drvGetDeviceLocalIDs reports (default 0 .. device count - 1) and the physical id
 // of each logical id (default: the same number).

@@ -63,6 +63,21 @@ int32_t zqRealPath(const char* path, char* realPath, int32_t realPathLen);
 int32_t zqAccess2(const char* pathName, int32_t mode);
 // Descriptor, or ZQ_ERROR.
 int32_t zqOpen2(const char* pathName, int32_t flags, mode_t mode);
+int32_t zqClose(int32_t fd);
+// Bytes read or written, or ZQ_ERROR.
+int32_t zqRead(int32_t fd, void* buf, uint32_t bufLen);
+int32_t zqWrite(int32_t fd, const void* buf, uint32_t bufLen);
+// The new position, or ZQ_ERROR.
+int64_t zqLseek(int32_t fd, int64_t offset, int32_t whence);
+int32_t zqMkdir(const char* pathName, mode_t mode);
+
+// Space of the file system holding a path, in bytes.
+typedef struct {
+    uint64_t totalSize;
+    uint64_t freeSize;
+    uint64_t availSize;
+} zqDiskSize;
+int32_t zqGetDiskFreeSpace(const char* path, zqDiskSize* diskSize);
 
 int32_t zqCreateTaskWithThreadAttr(zqThread* threadHandle, const zqUserBlock_t* funcBlock,
                                    const zqThreadAttr* threadAttr);

@@ -15,6 +15,19 @@ void SetInstantSleep(bool instant);
 std::vector<uint32_t> Sleeps();
 void ClearSleeps();
 
+// File answers. The next `times` zqWrite calls return `result` without writing (ZQ_ERROR sets
+// errno EIO; 0 is a write that makes no progress; a count above the request, an over-report).
+void SetWriteAnswer(int32_t result, int times);
+// zqWrite calls since the last ResetFileAnswers.
+unsigned long WriteCalls();
+// Every zqAccess2 answers `result` (ZQ_ERROR sets errno ENOENT).
+void SetAccessAnswer(int32_t result);
+// zqGetDiskFreeSpace reports `freeBytes` free, or fails.
+void SetDiskFree(uint64_t freeBytes);
+void SetDiskFreeFails();
+// Back to the real file system for all of them.
+void ResetFileAnswers();
+
 }  // namespace zqos_standin
 
 #endif

@@ -1,0 +1,31 @@
+#ifndef DEVCOMM_HDC_COMM_OPT_H
+#define DEVCOMM_HDC_COMM_OPT_H
+
+// The communication option over the driver's host-device channel.
+
+#include "oxa_comm_opt.h"
+
+namespace Oxa {
+
+class OXA_EXPORT HdcCommOpt : public OxaCommOpt {
+public:
+    std::string CommOptName() override;
+    OptType GetOptType() override;
+    OptHandle OpenServer(const OptInfo& info) override;
+    int CloseServer(const OptHandle& server) const override;
+    OptHandle OpenClient(const OptInfo& info) override;
+    int CloseClient(OptHandle& client) const override;
+    OptHandle Accept(OptHandle server) const override;
+    OptHandle Connect(OptHandle client, const OptInfo& info) override;
+    int Close(OptHandle& session) const override;
+    int Write(OptHandle session, const void* buf, int len, int flag) override;
+    // flag 0 waits; 1 polls 141 times, pausing 1, 2, ... ms (about 10 s); 2 and more wait that
+    // many milliseconds.
+    int Read(OptHandle session, void** buf, int& len, int flag) override;
+    std::shared_ptr<OxaDevice> GetDevice() override;
+    void Timer() const override;
+};
+
+}  // namespace Oxa
+
+#endif
