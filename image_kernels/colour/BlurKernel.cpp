@@ -1,12 +1,13 @@
 #include "colour/BlurKernel.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "colour/ColourKernelFrame.h"
 #include "colour/ColourPictures.h"
+#include "framework/ListAttrRecord.h"
 #include "framework/VixoKernelRegistration.h"
+#include "framework/VixoTools.h"
 
 namespace Vixo {
 
@@ -20,28 +21,11 @@ constexpr uint32_t kBorderReflect = 2;
 // The builder never gets more than this, nor more than the request's argument buffer.
 constexpr uint32_t kBlurArgsLimit = 20480;
 
-// Element count of a list attribute record (capacity, count, 40 reserved bytes, elements).
-uint64_t ListCount(const void* record)
-{
-    kort::ContinuousVector header;
-    std::memcpy(&header, record, sizeof(header));
-    return header.size;
-}
-
-template <typename T>
-T ListEntry(const void* record, size_t idx)
-{
-    T value;
-    std::memcpy(&value, static_cast<const uint8_t*>(record) + sizeof(kort::ContinuousVector) + idx * sizeof(T),
-                sizeof(T));
-    return value;
-}
-
 // A kernel-size entry must fit the record's 32-bit field as it is.
 bool KernelSizeEntry(const void* record, size_t idx, uint32_t& out)
 {
-    const int64_t entry = ListEntry<int64_t>(record, idx);
-    if (entry < 0 || entry > static_cast<int64_t>(UINT32_MAX)) {
+    const int64_t entry = ListRecordItem<int64_t>(record, idx);
+    if (entry < 0 || static_cast<uint64_t>(entry) > VIXO_MAX_UINT32) {
         VIXO_REPORT_INVALID_VALUE("kernelSize", std::to_string(entry),
                                   "Context kernelSize entry %zu is %lld, which does not fit 32 bits.", idx,
                                   static_cast<long long>(entry));
@@ -69,7 +53,7 @@ uint32_t BlurKernel::GetGaussianBlurConfig(const std::shared_ptr<VixoOpsDesc>& d
         VIXO_REPORT_NULL_ARG("kernelSize");
         return VIXO_FAILED;
     }
-    const size_t kernelCount = static_cast<size_t>(ListCount(kernelSize));
+    const size_t kernelCount = static_cast<size_t>(ListRecordCount(kernelSize));
     if (kernelCount != kPairSize) {
         VIXO_REPORT_INVALID_VALUE("kernelSize list size", std::to_string(kernelCount),
                                   "Context kernelSize list size %zu is not equal %zu.", kernelCount, kPairSize);
@@ -84,14 +68,14 @@ uint32_t BlurKernel::GetGaussianBlurConfig(const std::shared_ptr<VixoOpsDesc>& d
         VIXO_REPORT_NULL_ARG("sigma");
         return VIXO_FAILED;
     }
-    const size_t sigmaCount = static_cast<size_t>(ListCount(sigma));
+    const size_t sigmaCount = static_cast<size_t>(ListRecordCount(sigma));
     if (sigmaCount != kPairSize) {
         VIXO_REPORT_INVALID_VALUE("Sigma list size", std::to_string(sigmaCount),
                                   "Context sigma list size %zu is not equal to %zu.", sigmaCount, kPairSize);
         return VIXO_FAILED;
     }
-    blurParam_.sigma_x = static_cast<double>(ListEntry<float>(sigma, 0));
-    blurParam_.sigma_y = static_cast<double>(ListEntry<float>(sigma, 1));
+    blurParam_.sigma_x = static_cast<double>(ListRecordItem<float>(sigma, 0));
+    blurParam_.sigma_y = static_cast<double>(ListRecordItem<float>(sigma, 1));
     const char* paddingMode = static_cast<const char*>(attrs->GetPointerByIndex(2));
     if (paddingMode == nullptr) {
         VIXO_REPORT_NULL_ARG("paddingMode");

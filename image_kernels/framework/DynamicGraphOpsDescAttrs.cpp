@@ -5,40 +5,13 @@
 #include <string>
 
 #include "framework/DynamicGraphOpsDescLog.h"
+#include "framework/ListAttrRecord.h"
 #include "framework/VixoSqeInfo.h"
 
 // Attributes by position in the op's definition, read in the runtime's stored forms, and the rank
 // of an input.
 
 namespace Vixo {
-namespace {
-
-// The runtime's list record: capacity (not read), count, 40 reserved bytes, then 8-byte items.
-struct ListRecord {
-    uint64_t capacity;
-    uint64_t count;
-    uint8_t reserved[40];
-};
-static_assert(sizeof(ListRecord) == 56, "list record header is 56 bytes");
-static_assert(offsetof(ListRecord, count) == 8, "count at byte 8");
-
-uint64_t ListCount(const void* record)
-{
-    uint64_t count = 0;
-    std::memcpy(&count, static_cast<const uint8_t*>(record) + offsetof(ListRecord, count), sizeof(count));
-    return count;
-}
-
-// Item `i` of a list record: an integer, or an inner list's offset from the record's start.
-template <typename T>
-T ListItem(const void* record, uint64_t i)
-{
-    T item{};
-    std::memcpy(&item, static_cast<const uint8_t*>(record) + sizeof(ListRecord) + i * sizeof(T), sizeof(T));
-    return item;
-}
-
-}  // namespace
 
 // Takes the stored value of attribute `idx` into `stored`, or makes the null-argument report (so the
 // record names the calling getter) and fails the getter.
@@ -98,14 +71,14 @@ uint32_t DynamicGraphOpsDesc::GetBoolAttr(bool& value, uint32_t attrIdx)
 uint32_t DynamicGraphOpsDesc::GetListIntAttr(std::vector<int64_t>& value, uint32_t attrIdx)
 {
     VIXO_TAKE_ATTR_OR_FAIL(stored, attrIdx);
-    const uint64_t count = ListCount(stored);
+    const uint64_t count = ListRecordCount(stored);
     if (count == 0) {
         VIXO_REPORT_INVALID_VALUE("Size of attr Pointer", "0", "The size of %u ListInt attr is 0, please check.",
                                   attrIdx);
         return VIXO_FAILED;
     }
     for (uint64_t i = 0; i < count; ++i) {
-        value.push_back(ListItem<int64_t>(stored, i));
+        value.push_back(ListRecordItem<int64_t>(stored, i));
     }
     return 0;
 }
@@ -113,7 +86,7 @@ uint32_t DynamicGraphOpsDesc::GetListIntAttr(std::vector<int64_t>& value, uint32
 uint32_t DynamicGraphOpsDesc::GetListListIntAttr(std::vector<std::vector<int64_t>>& value, uint32_t attrIdx)
 {
     VIXO_TAKE_ATTR_OR_FAIL(stored, attrIdx);
-    const uint64_t count = ListCount(stored);
+    const uint64_t count = ListRecordCount(stored);
     if (count == 0) {
         VIXO_REPORT_INVALID_VALUE("vectorVectorLen", "0",
                                   "The %u ListListInt attr's size should not be 0, please Check.", attrIdx);
@@ -122,21 +95,21 @@ uint32_t DynamicGraphOpsDesc::GetListListIntAttr(std::vector<std::vector<int64_t
     value.resize(static_cast<size_t>(count));
     for (uint64_t i = 0; i < count; ++i) {
         // An offset of 0 names no inner list: the outer record's own header sits there.
-        const uint64_t offset = ListItem<uint64_t>(stored, i);
+        const uint64_t offset = ListRecordItem<uint64_t>(stored, i);
         if (offset == 0) {
             VIXO_REPORT_NULL_ARG("vectorPointer");
             return VIXO_FAILED;
         }
         const void* inner = static_cast<const uint8_t*>(stored) + offset;
-        const uint64_t innerCount = ListCount(inner);
+        const uint64_t innerCount = ListRecordCount(inner);
         if (innerCount != 2) {
             VIXO_REPORT_INVALID_VALUE("vectorLen", std::to_string(innerCount),
                                       "The %u attr, %zu vector size %zu should be equal to 2, please Check.", attrIdx,
                                       static_cast<size_t>(i), static_cast<size_t>(innerCount));
             return VIXO_FAILED;
         }
-        value[static_cast<size_t>(i)].push_back(ListItem<int64_t>(inner, 0));
-        value[static_cast<size_t>(i)].push_back(ListItem<int64_t>(inner, 1));
+        value[static_cast<size_t>(i)].push_back(ListRecordItem<int64_t>(inner, 0));
+        value[static_cast<size_t>(i)].push_back(ListRecordItem<int64_t>(inner, 1));
     }
     return 0;
 }

@@ -1,10 +1,10 @@
 #include "framework/DynamicGraphOpsDesc.h"
 
-#include <limits>
 #include <string>
 
 #include "framework/DynamicGraphOpsDescLog.h"
 #include "framework/VixoSqeInfo.h"
+#include "framework/VixoTools.h"
 
 // Batches of pictures whose size is the first storage dimension of one input: source pictures of
 // the op's inputs, and the destination pictures of crop-resize regions from the op's outputs.
@@ -21,7 +21,7 @@ uint32_t DynamicGraphOpsDesc::ReadBatchNum(const kort::StorageShape& shape, uint
     }
     // A count beyond 32 bits would otherwise wrap into a small, plausible batch.
     const int64_t first = storage.GetDim(0);
-    if (first < 0 || static_cast<uint64_t>(first) > std::numeric_limits<uint32_t>::max()) {
+    if (first < 0 || static_cast<uint64_t>(first) > VIXO_MAX_UINT32) {
         VIXO_REPORT_INVALID_VALUE("batchNum", std::to_string(first),
                                   "The first dimension of the %u input is %lld, should be in [0, 4294967295].\n",
                                   inIdx, static_cast<long long>(first));

@@ -1,6 +1,5 @@
 #include "framework/DynamicGraphOpsDesc.h"
 
-#include <limits>
 #include <map>
 #include <string>
 #include <tuple>
@@ -38,7 +37,6 @@ const std::map<FmtKey, FmtValue> g_fmtMap = {
 };
 
 constexpr int32_t kSubFormatAnyType = 13;
-constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
 
 // Byte stride and buffer size of a pixel format as multiples of the element stride and of
 // element stride times rows.
@@ -95,7 +93,7 @@ bool BufferLayoutOf(uint32_t format, BufferLayout& layout)
 // A picture dimension must be a positive 32-bit count.
 bool CheckPicDim(const char* shapeName, uint32_t idx, int64_t dim)
 {
-    if (dim >= 1 && static_cast<uint64_t>(dim) <= kMax32) {
+    if (dim >= 1 && static_cast<uint64_t>(dim) <= VIXO_MAX_UINT32) {
         return true;
     }
     VIXO_REPORT_INVALID_VALUE(shapeName, std::to_string(dim),
@@ -192,7 +190,7 @@ uint32_t DynamicGraphOpsDesc::ConfigureBufferSize(zu_imc_pic_info& pic)
     const uint64_t elements = static_cast<uint64_t>(pic.picture_width_stride) * pic.picture_height_stride;
     const uint64_t widthStride = static_cast<uint64_t>(pic.picture_width_stride) * layout.strideFactor;
     const uint64_t size = elements * layout.sizeNumerator / layout.sizeDenominator;
-    if (widthStride > kMax32 || size > kMax32) {
+    if (widthStride > VIXO_MAX_UINT32 || size > VIXO_MAX_UINT32) {
         VIXO_REPORT_INVALID_VALUE("picture_buffer_size", std::to_string(size),
                                   "Pic of format %u, width stride %u and height stride %u needs %llu bytes, more "
                                   "than 4294967295.\n",

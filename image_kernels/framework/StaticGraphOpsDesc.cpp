@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
-#include <limits>
 #include <map>
 
 #include "framework/VixoLog.h"
 #include "framework/VixoSqeInfo.h"
+#include "framework/VixoTools.h"
 
 namespace Vixo {
 namespace {
@@ -17,8 +17,6 @@ const std::map<ko::Format, zu_pixel_format> g_fmtMap = {
     {ko::FORMAT_NCHW, PIXEL_FORMAT_RGB_888_PLANAR},
     {ko::FORMAT_NHWC, PIXEL_FORMAT_RGB_888},
 };
-
-constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
 
 const char* LayoutOf(ko::Format format)
 {
@@ -41,7 +39,7 @@ bool ProductFits32(std::initializer_list<uint64_t> factors, uint32_t& product, s
         text += (text.empty() ? "" : "*") + std::to_string(factor);
         if (fits) {
             value *= factor;
-            fits = value <= kMax32;
+            fits = value <= VIXO_MAX_UINT32;
         }
     }
     product = static_cast<uint32_t>(value);
@@ -62,10 +60,10 @@ uint32_t CheckDims(const ko::KoShape& shape, const char* which, const char* layo
     }
     for (size_t pos : positions) {
         const int64_t dim = shape.GetDim(pos);
-        if (dim < 1 || static_cast<uint64_t>(dim) > kMax32) {
+        if (dim < 1 || static_cast<uint64_t>(dim) > VIXO_MAX_UINT32) {
             VIXO_REPORT_INVALID_VALUE("dim", std::to_string(dim), "%s dim %c is %lld, should be in [1, %llu].\n", which,
                                       layout[pos], static_cast<long long>(dim),
-                                      static_cast<unsigned long long>(kMax32));
+                                      static_cast<unsigned long long>(VIXO_MAX_UINT32));
             return VIXO_FAILED;
         }
     }

@@ -1,7 +1,6 @@
 #include "framework/VixoTools.h"
 
 #include <cstddef>
-#include <limits>
 #include <string>
 
 #include "framework/VixoLog.h"
@@ -43,8 +42,6 @@ uint64_t Align(uint64_t value, uint64_t alignment)
     return alignment == 0 ? 0 : (value + alignment - 1) / alignment * alignment;
 }
 
-constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
-
 }  // namespace
 
 void ConfigureStrideAndBufferSize(zu_pic_info& pic, uint32_t widthAlign, uint32_t heightAlign)
@@ -58,7 +55,7 @@ void ConfigureStrideAndBufferSize(zu_pic_info& pic, uint32_t widthAlign, uint32_
     const uint64_t widthStride = Align(pic.picture_width, widthAlign) * layout.strideFactor;
     const uint64_t heightStride = Align(pic.picture_height, heightAlign);
     const uint64_t size = widthStride * heightStride * layout.sizeNumerator / layout.sizeDenominator;
-    if (widthStride > kMax32 || heightStride > kMax32 || size > kMax32) {
+    if (widthStride > VIXO_MAX_UINT32 || heightStride > VIXO_MAX_UINT32 || size > VIXO_MAX_UINT32) {
         VIXO_LOGW("Format %u with width %u and height %u needs %llu bytes, more than a picture can hold.",
                   format, pic.picture_width, pic.picture_height, static_cast<unsigned long long>(size));
         pic.picture_buffer_size = 0;

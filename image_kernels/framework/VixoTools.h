@@ -5,6 +5,7 @@
 // its pixel format, and the layout of a FORMAT_ND tensor guessed from its shape.
 
 #include <cstdint>
+#include <limits>
 
 #include "framework/VixoExport.h"
 #include "ko/graph_types.h"
@@ -12,6 +13,9 @@
 #include "qvl_vixo_mpi/imc_types.h"
 
 namespace Vixo {
+
+// The largest value of a 32-bit picture or record field, for checks made in 64 bits.
+constexpr uint64_t VIXO_MAX_UINT32 = std::numeric_limits<uint32_t>::max();
 
 // Sets the row stride in bytes, the row count (height rounded up to heightAlign) and the buffer
 // size from the picture's pixel format, width and height. An alignment of 0 rounds to 0. A pixel

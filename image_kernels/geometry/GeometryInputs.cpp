@@ -1,7 +1,6 @@
 #include "geometry/GeometryInputs.h"
 
-#include <cstring>
-
+#include "framework/ListAttrRecord.h"
 #include "framework/TensorDataAddress.h"
 
 namespace Vixo {
@@ -31,10 +30,6 @@ const char* AttrText(const kort::RuntimeAttrs& attrs, size_t idx)
     return static_cast<const char*>(attrs.GetPointerByIndex(idx));
 }
 
-// The runtime's list record: capacity, count, 40 reserved bytes, then 8-byte elements.
-constexpr size_t kListCountOffset = 8;
-constexpr size_t kListItemsOffset = 56;
-
 bool AttrBool(const kort::RuntimeAttrs& attrs, size_t idx, bool& value)
 {
     const void* stored = attrs.GetPointerByIndex(idx);
@@ -48,16 +43,14 @@ bool AttrBool(const kort::RuntimeAttrs& attrs, size_t idx, bool& value)
 bool AttrIntList(const kort::RuntimeAttrs& attrs, size_t idx, size_t maxItems, uint64_t& count,
                  std::vector<int64_t>& values)
 {
-    const uint8_t* stored = static_cast<const uint8_t*>(attrs.GetPointerByIndex(idx));
+    const void* stored = attrs.GetPointerByIndex(idx);
     if (stored == nullptr) {
         return false;
     }
-    std::memcpy(&count, stored + kListCountOffset, sizeof(count));
+    count = ListRecordCount(stored);
     values.clear();
     for (uint64_t i = 0; count <= maxItems && i < count; ++i) {
-        int64_t item = 0;
-        std::memcpy(&item, stored + kListItemsOffset + i * sizeof(item), sizeof(item));
-        values.push_back(item);
+        values.push_back(ListRecordItem<int64_t>(stored, i));
     }
     return true;
 }
