@@ -17,6 +17,7 @@ protected:
     {
         ChannelTest::SetUp();
         velmar_hal::ResetAnswers();
+        devNumCallsAtStart_ = velmar_hal::Calls(velmar_hal::Query::DevNum);
     }
 
     void TearDown() override
@@ -31,12 +32,17 @@ protected:
         velmar_hal::SetDeviceIds(ids);
     }
 
+    // Device-count queries since the test began (the tracer asks one at load).
+    unsigned long DevNumCalls() const { return velmar_hal::Calls(velmar_hal::Query::DevNum) - devNumCallsAtStart_; }
+
     static Strings Enabled(Oxa::OxaDevice& device, int mode = 0, int vfId = 0)
     {
         Strings ids{"left over"};
         device.GetAllEnableDevices(mode, vfId, ids);
         return ids;
     }
+
+    unsigned long devNumCallsAtStart_ = 0;
 };
 
 TEST_F(DeviceTest, VirtualFunctionModeEntersOnlyAValidVfId)
@@ -47,7 +53,7 @@ TEST_F(DeviceTest, VirtualFunctionModeEntersOnlyAValidVfId)
     EXPECT_TRUE(device.NoDevice()) << "an invalid vf id leaves the map empty";
     EXPECT_EQ(Enabled(device, 1, 32), Strings{"32"});
     EXPECT_EQ(Enabled(device, 1, 40), Strings{"32"}) << "filled once";
-    EXPECT_EQ(velmar_hal::Calls(velmar_hal::Query::DevNum), 0U);
+    EXPECT_EQ(DevNumCalls(), 0U);
 }
 
 TEST_F(DeviceTest, DriverModeListsTheDriversDevicesAndFollowsNotifications)
@@ -67,7 +73,7 @@ TEST_F(DeviceTest, DriverModeListsTheDriversDevicesAndFollowsNotifications)
     device.EnableNotify("1");
     EXPECT_EQ(hdc_test::CountOxaMessages(DLOG_INFO, "device 1 going up."), 1);
     EXPECT_EQ(Enabled(device), (Strings{"0", "1"}));
-    EXPECT_EQ(velmar_hal::Calls(velmar_hal::Query::DevNum), 1U) << "the map is filled once";
+    EXPECT_EQ(DevNumCalls(), 1U) << "the map is filled once";
 }
 
 TEST_F(DeviceTest, IdsAreOrderedAsTextAndListingsAppend)
