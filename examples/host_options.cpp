@@ -346,11 +346,12 @@ bool ParseOptions(int argc, char** argv, HostOptions* options, std::string* erro
                 options->outputs.push_back(tensor.tensorSpec);
             }
         } else if (arg == "--jpeg") {
-            InputOption tensor;
-            if (!next(&value) || !ReadJpegInput(value, &tensor, error)) {
+            // Read in place: a local copy trips a false uninitialised-use warning of GCC 12 in the
+            // thread-sanitizer build.
+            options->inputs.emplace_back();
+            if (!next(&value) || !ReadJpegInput(value, &options->inputs.back(), error)) {
                 return false;
             }
-            options->inputs.push_back(tensor);
         } else if (arg == "--attr") {
             size_t colon = std::string::npos;
             if (!next(&value) || (colon = value.find(':')) == std::string::npos) {
