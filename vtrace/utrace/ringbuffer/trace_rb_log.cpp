@@ -116,13 +116,15 @@ inline TraStatus TraceRbLogFillSlot(RbLog* rb, uint64_t index, uint64_t now, con
     const uint32_t slot = static_cast<uint32_t>(index) & mask;
     RbLogMsg* msg = TraceRbLogMsgAt(rb, slot);
     uint8_t* busy = TraceRbLogBusyByte(msg);
+    uint64_t* seq = TraceRbLogSeqOf(rb, slot);
+    // The slot's lines were last written by other writers, most likely on other cores: fetch the
+    // sequence line and the end of the text for writing while the claim fetches the head's line.
+    __builtin_prefetch(seq, 1);
+    __builtin_prefetch(TraceRbLogTxtOf(msg) + len - 1U, 1);
     uint8_t idle = 0;
     if (!__atomic_compare_exchange_n(busy, &idle, 1U, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
         return TraceRbLogRefuse(rb, mask, "buffer is busy", buffer, len, slot);
     }
-    uint64_t* seq = TraceRbLogSeqOf(rb, slot);
-    // The line is written next: fetch it for writing at once rather than shared and then again.
-    __builtin_prefetch(seq, 1);
     // Only the holder of the busy byte changes the sequence; the claim above ordered the last change.
     const uint64_t held = __atomic_load_n(seq, __ATOMIC_RELAXED);
     if (TraceRbLogSeqIndex(held) > index) {
