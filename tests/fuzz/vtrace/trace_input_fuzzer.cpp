@@ -166,6 +166,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_root = resolved;
     std::atexit(RemoveAll);
     Check(TraceAttrInit() == TRACE_SUCCESS);
+    // The library may have set up its own recorder at load (where the driver reports the host).
+    TraceRecorderExit();
     InitRecorderAt(g_root);
     // Process id 2: no directory the names make (process id 1) can coincide with it and evict it.
     g_dir = TraceRecorderGetDir(g_timeStr, sizeof(g_timeStr), 2, "devEvent");
