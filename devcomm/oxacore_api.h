@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "oxa_types.h"
+#include "velmar_hal/driver.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -47,6 +48,39 @@ typedef struct tlv_req {
     char value[];
 } TlvReqT;
 typedef TlvReqT* IdeTlvReq;
+
+// Opens a long link for `comp` to device `devId`; the device has had the link's first message
+// when the handle comes back. NULL on any failure, with nothing left open.
+OXA_EXPORT OxaCommHandle OxaCreateCommHandle(drvHdcServiceType service, int32_t devId, ComponentType comp);
+// 0 for a handle with a session, else -1.
+OXA_EXPORT int32_t OxaIsCommHandleValid(OxaCommHandle handle);
+// Closes the session and the client and frees the handle.
+OXA_EXPORT void OxaDestroyCommHandle(OxaCommHandle handle);
+
+// One data message with the component's request class, or with `cmd`: 0 or -1.
+OXA_EXPORT int32_t OxaSendMsg(OxaCommHandle handle, const char* data, uint32_t len);
+OXA_EXPORT int32_t OxaSendMsgByHandle(OxaCommHandle handle, cmd_class cmd, const char* data, uint32_t len);
+
+// One message's payload into *buf; *len is the capacity on entry and the payload length on
+// return (0 on every result but 0). 0 copied; 2 empty message; -1 bad arguments or no room;
+// 1 malformed message, 10 channel failure, 17 timed wait expired. `timeout` in ms, 0 and 1 the
+// poll of about 10 s; it stays in the handle for later receives.
+OXA_EXPORT int32_t OxaRecvMsg(OxaCommHandle handle, char** buf, uint32_t* len, uint32_t timeout);
+
+// One-shot requests to req->dev_id on `service`: 0; -1 for bad arguments, no client or session,
+// or a reply longer than `resultLen`; 8 or 10 when the request could not be built or written; with
+// a result buffer also 1, 10 or 17 from reading the replies. Each reply overwrites `result` from
+// its start until the end message arrives; no terminating zero is added.
+OXA_EXPORT int32_t OxaSendMsgAndGetResultByType(drvHdcServiceType service, const TlvReqT* req, char* result,
+                                                uint32_t resultLen);
+OXA_EXPORT int32_t OxaSendMsgAndNoResultByType(drvHdcServiceType service, const TlvReqT* req);
+
+// Sends the destination name (with its zero byte), then the file: `flag` 0 as one event-file
+// message, any other value in slices. 0 or -1.
+OXA_EXPORT int32_t OxaSendFileByHandle(OxaCommHandle handle, cmd_class cmd, const char* srcPath,
+                                       const char* dstName, int32_t flag);
+// Session attribute `attr` (0 device id, 2 run environment, 3 vf id, 5 peer process id): 0 or -1.
+OXA_EXPORT int32_t OxaGetAttrByCommHandle(OxaCommHandle handle, int32_t attr, int32_t* value);
 
 #ifdef __cplusplus
 static_assert(sizeof(cmd_class) == 4 && sizeof(OptType) == 4 && sizeof(ComponentType) == 4,

@@ -1,0 +1,245 @@
+// File transfers: the sending side in one message or in slices, and the receiving side.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "oxa_log.h"
+#include "oxa_msg_proto.h"
+#include "oxa_msg_proto_io.h"
+#include "zqos/zqos.h"
+
+namespace Oxa {
+
+namespace {
+
+// Reads up to `len` bytes, retrying an interrupted read.
+int32_t ReadSome(int fd, uint8_t* buf, uint32_t len)
+{
+    int32_t got;
+    do {
+        got = zqRead(fd, buf, len);
+    } while (got < 0 && zqGetErrorCode() == EINTR);
+    return got;
+}
+
+// Stops on a write that makes no progress.
+bool WriteAll(int fd, const uint8_t* buf, uint32_t len)
+{
+    while (len > 0) {
+        int32_t put = zqWrite(fd, buf, len);
+        if (put < 0 && zqGetErrorCode() == EINTR) {
+            continue;
+        }
+        if (put <= 0 || static_cast<uint32_t>(put) > len) {
+            return false;
+        }
+        buf += put;
+        len -= static_cast<uint32_t>(put);
+    }
+    return true;
+}
+
+// Longest file name most file systems take.
+constexpr size_t MAX_PEER_FILE_NAME_LEN = 255;
+
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name.size() <= MAX_PEER_FILE_NAME_LEN && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+// The one message buffer every slice of a file goes out in: PROTO_OK, or the failure code.
+int CreateFileSliceMsg(int fd, cmd_class cmd, uint16_t devId, MsgProtoPtr& msg)
+{
+    if (fd < 0) {
+        OXA_LOGE("create message failed");
+        return PROTO_BAD_INPUT;
+    }
+    msg = OxaMsgProto::CreateMsgPacket(cmd, devId, nullptr, MAX_PROTO_FILE_BUFFER_SIZE);
+    if (msg == nullptr) {
+        OXA_LOGE("create message failed");
+        return PROTO_NOT_BUILT;
+    }
+    msg->status = MSG_STATUS_FILE_DATA;
+    msg->offset = 0;
+    return PROTO_OK;
+}
+
+}  // namespace
+
+int OxaMsgProto::SendEventFile(const CommHandle& handle, cmd_class cmd, uint16_t devId, int fd)
+{
+    MsgProtoPtr msg;
+    int ret = CreateFileSliceMsg(fd, cmd, devId, msg);
+    if (ret != PROTO_OK) {
+        return ret;
+    }
+    if (zqLseek(fd, 0, SEEK_SET) < 0) {
+        OXA_LOGE("lseek set failed");
+        return PROTO_MALFORMED;
+    }
+    int32_t got = ReadSome(fd, MsgPayload(msg.get()), MAX_PROTO_FILE_BUFFER_SIZE);
+    if (got < 0 && zqGetErrorCode() == EIO) {
+        OXA_LOGW("An EIO error occurred when reading files from the event_sched directory");
+        got = 0;
+    } else if (got < 0) {
+        OsErrorText err;
+        OXA_LOGE("Failed to read file in the event_sched directory: info [%s]", err.text);
+        return PROTO_MALFORMED;
+    }
+    if (got > static_cast<int32_t>(MAX_DEV_FILE_SIZE)) {
+        OXA_LOGW("read file success, but the size has exceeded the maximum size of the dev file.");
+    }
+    msg->sliceLen = static_cast<uint32_t>(got);
+    msg->totalLen = msg->sliceLen;
+    ret = WriteMsg(handle, *msg);
+    if (ret != 0) {
+        OXA_LOGE("hand shake failed ret %d, please check server is alive", ret);
+        return PROTO_CHANNEL_ERROR;
+    }
+    // The answer only tells the peer is done; the file went out either way.
+    (void)RecvResponse(handle);
+    return PROTO_OK;
+}
+
+int OxaMsgProto::SendFile(const CommHandle& handle, cmd_class cmd, uint16_t devId, int fd)
+{
+    MsgProtoPtr msg;
+    int ret = CreateFileSliceMsg(fd, cmd, devId, msg);
+    if (ret != PROTO_OK) {
+        return ret;
+    }
+    int64_t size = zqLseek(fd, 0, SEEK_END);
+    if (size < 0) {
+        OXA_LOGE("lseek end failed");
+        return PROTO_MALFORMED;
+    }
+    if (zqLseek(fd, 0, SEEK_SET) < 0) {
+        OXA_LOGE("lseek set failed");
+        return PROTO_MALFORMED;
+    }
+    // totalLen is 32 bits: a larger file cannot be described, so nothing of it is sent.
+    if (static_cast<uint64_t>(size) > UINT32_MAX) {
+        OXA_LOGE("file size %lld exceeds what one transfer can describe", static_cast<long long>(size));
+        return PROTO_BAD_INPUT;
+    }
+    msg->totalLen = static_cast<uint32_t>(size);
+    if (size == 0) {
+        msg->sliceLen = 0;
+        ret = WriteMsg(handle, *msg);
+        if (ret != 0) {
+            OXA_LOGE("send empty file failed ret %d, please check server is alive", ret);
+            return PROTO_CHANNEL_ERROR;
+        }
+    }
+    uint64_t remaining = static_cast<uint64_t>(size);
+    while (remaining > 0) {
+        uint32_t want = remaining < MAX_PROTO_FILE_BUFFER_SIZE ? static_cast<uint32_t>(remaining)
+                                                               : MAX_PROTO_FILE_BUFFER_SIZE;
+        int32_t got = ReadSome(fd, MsgPayload(msg.get()), want);
+        if (got < 0) {
+            OsErrorText err;
+            OXA_LOGE("read file failed : info [%s]", err.text);
+            return PROTO_MALFORMED;
+        }
+        if (got == 0) {
+            OXA_LOGE("read file failed : file shorter than its %lld bytes", static_cast<long long>(size));
+            return PROTO_MALFORMED;
+        }
+        msg->sliceLen = static_cast<uint32_t>(got);
+        ret = WriteMsg(handle, *msg);
+        if (ret != 0) {
+            OXA_LOGE("hand shake failed ret %d, please check server is alive", ret);
+            return PROTO_CHANNEL_ERROR;
+        }
+        msg->offset += msg->sliceLen;
+        remaining -= static_cast<uint64_t>(got);
+    }
+    (void)RecvResponse(handle);
+    return PROTO_OK;
+}
+
+int OxaMsgProto::RecvFile(const CommHandle& handle, int fd)
+{
+    if (fd < 0) {
+        OXA_LOGE("create message failed");
+        return PROTO_BAD_INPUT;
+    }
+    FileRecvProgress progress;
+    for (;;) {
+        // Each slice must arrive within the option's poll.
+        ReceivedMsg received;
+        int ret = ReadMsg(handle, COMM_OPT_NOBLOCK, received);
+        if (ret != PROTO_OK) {
+            OXA_LOGE("hand shake failed ret %d, read failed or timeout", ret);
+            return PROTO_CHANNEL_ERROR;
+        }
+        const MsgProto* slice = nullptr;
+        if (CheckReceivedMsg(received.buf, received.len, MsgFit::AtLeast, &slice) != PROTO_OK) {
+            return PROTO_MALFORMED;
+        }
+        if (slice->msgType == MSG_TYPE_CTRL) {
+            OXA_LOGW("receive ctrl msg from device, stop receiving this file");
+            // A stop after part of the file arrived leaves it incomplete: that is no success.
+            if (progress.received > 0) {
+                OXA_LOGE("file stopped after %llu of %u bytes", static_cast<unsigned long long>(progress.received),
+                         progress.totalLen);
+                return PROTO_MALFORMED;
+            }
+            return PROTO_OK;
+        }
+        bool complete = false;
+        if (AcceptFileSlice(progress, *slice, complete) != PROTO_OK) {
+            return PROTO_MALFORMED;
+        }
+        if (!WriteAll(fd, MsgPayload(slice), slice->sliceLen)) {
+            OsErrorText err;
+            OXA_LOGE("write file failed : info [%s]", err.text);
+            return PROTO_MALFORMED;
+        }
+        if (complete) {
+            if (SendResponse(handle, slice->reqType, slice->devId, MSG_STATUS_DATA) != PROTO_OK) {
+                OXA_LOGW("send response exception");
+                return PROTO_CHANNEL_ERROR;
+            }
+            return PROTO_OK;
+        }
+    }
+}
+
+int OxaMsgProto::RecvNamedFile(const CommHandle& handle, const std::string& dir, std::string& name)
+{
+    std::string sent;
+    int ret = GetStringMsgData(handle, sent);
+    if (ret != PROTO_OK) {
+        return ret;
+    }
+    // The sender counts the name's terminating zero byte in.
+    if (!sent.empty() && sent.back() == '\0') {
+        sent.pop_back();
+    }
+    if (dir.empty() || !IsPlainFileName(sent)) {
+        OXA_LOGE("file name from peer refused, it must be a plain name inside the receiving directory");
+        return PROTO_PATH_ERROR;
+    }
+    name = sent;
+    const std::string path = dir + "/" + name;
+    // Never through a link the peer may have planted: the file is made or truncated right here.
+    int fd = zqOpen2(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        OsErrorText err;
+        OXA_LOGE("open receive file failed, info : %s", err.text);
+        return PROTO_PATH_ERROR;
+    }
+    ret = RecvFile(handle, fd);
+    (void)zqClose(fd);
+    if (ret != PROTO_OK) {
+        (void)unlink(path.c_str());
+    }
+    return ret;
+}
+
+}  // namespace Oxa

@@ -1,0 +1,40 @@
+#ifndef DEVCOMM_OXA_MSG_PROTO_IO_H
+#define DEVCOMM_OXA_MSG_PROTO_IO_H
+
+// Whole messages in and out through the communication-option registry.
+
+#include <stdint.h>
+
+#include "oxa_msg_proto_header.h"
+#include "oxacore_api.h"
+
+namespace Oxa {
+
+// Most bytes of an OS error text in a record.
+constexpr uint32_t MAX_ERRSTR_LEN = 128;
+
+// The text of the calling thread's last OS error, taken at construction.
+struct OsErrorText {
+    char text[MAX_ERRSTR_LEN];
+    OsErrorText();
+};
+
+// One received message; its buffer is freed with the object.
+struct ReceivedMsg {
+    void* buf = nullptr;
+    int len = 0;
+    ReceivedMsg() = default;
+    ReceivedMsg(const ReceivedMsg&) = delete;
+    ReceivedMsg& operator=(const ReceivedMsg&) = delete;
+    ~ReceivedMsg();
+};
+
+// Writes header and sliceLen payload bytes, blocking; the registry's result.
+int WriteMsg(const CommHandle& handle, const MsgProto& msg);
+// Reads one message with the registry's read `flag`: PROTO_OK with a buffer of a positive length,
+// PROTO_READ_TIMEOUT when the timed wait expired, PROTO_CHANNEL_ERROR when nothing came.
+int ReadMsg(const CommHandle& handle, int flag, ReceivedMsg& out);
+
+}  // namespace Oxa
+
+#endif
