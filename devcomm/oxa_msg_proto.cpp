@@ -132,8 +132,9 @@ int OxaMsgProto::SendResponse(const CommHandle& handle, uint16_t reqType, uint16
 
 int OxaMsgProto::RecvResponse(const CommHandle& handle)
 {
+    // The poll, not a wait without end: a peer that never answers must not hold the sender.
     ReceivedMsg received;
-    int ret = ReadMsg(handle, COMM_OPT_BLOCK, received);
+    int ret = ReadMsg(handle, COMM_OPT_NOBLOCK, received);
     if (ret != PROTO_OK) {
         return PROTO_CHANNEL_ERROR;
     }

@@ -35,6 +35,7 @@ public:
     static int GetStringMsgData(const CommHandle& handle, std::string& out);
 
     static int SendResponse(const CommHandle& handle, uint16_t reqType, uint16_t devId, MsgStatus status);
+    // The peer's answer to a transfer, waited for as long as the option's poll (about 10 s).
     static int RecvResponse(const CommHandle& handle);
 
     // A small file in one message of at most MAX_PROTO_FILE_BUFFER_SIZE bytes.

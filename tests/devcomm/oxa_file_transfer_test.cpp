@@ -129,6 +129,11 @@ TEST_F(FileTransferTest, EventFileGoesInOneMessageOfAtMostOneSlice)
         EXPECT_EQ(sent.back().sliceLen, expected);
         EXPECT_EQ(sent.back().totalLen, expected);
         EXPECT_EQ(PayloadOf(sent.back()), content.substr(0, expected));
+        // Sent back, it is received as a whole transfer of one slice.
+        Send(session_, sent.back());
+        TempFile received;
+        EXPECT_EQ(Receive(received), 0);
+        EXPECT_EQ(received.Content(), content.substr(0, expected));
     }
 }
 
@@ -150,7 +155,8 @@ TEST_F(FileTransferTest, SenderFailures)
     EXPECT_EQ(OxaMsgProto::SendFile(handle_, IDE_SEND_FILE_REQ, 0, fd), Oxa::PROTO_CHANNEL_ERROR);
     EXPECT_TRUE(Logged("hand shake failed ret -1, please check server is alive"));
 
-    // A refusal from the peer comes after every byte went out: the send itself succeeded.
+    // Neither a silent peer nor a refusal after every byte went out makes the send fail.
+    EXPECT_EQ(OxaMsgProto::SendFile(handle_, IDE_SEND_FILE_REQ, 0, fd), 0);
     AnswerTransfers(Oxa::MSG_STATUS_REFUSED);
     EXPECT_EQ(OxaMsgProto::SendFile(handle_, IDE_SEND_FILE_REQ, 0, fd), 0);
     close(fd);

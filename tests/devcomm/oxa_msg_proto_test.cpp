@@ -140,6 +140,9 @@ TEST_F(ProtoSessionTest, ResponsesByTypeAndStatus)
     EXPECT_EQ(OxaMsgProto::RecvResponse(handle_), Oxa::PROTO_MALFORMED);
     Send(session_, WithMagic(CtrlMsg(6), 0x1234, 0x10));
     EXPECT_EQ(OxaMsgProto::RecvResponse(handle_), Oxa::PROTO_MALFORMED);
+    // A peer that never answers is given up on after the poll.
+    EXPECT_EQ(OxaMsgProto::RecvResponse(handle_), Oxa::PROTO_CHANNEL_ERROR);
+    EXPECT_EQ(zqos_standin::Sleeps().size(), 141u);
     velmar_hal::PeerClose(session_);
     EXPECT_EQ(OxaMsgProto::RecvResponse(handle_), Oxa::PROTO_CHANNEL_ERROR);
 }
