@@ -149,6 +149,14 @@ TEST_F(FileTransferTest, SenderFailures)
     close(pipeFds[0]);
     close(pipeFds[1]);
 
+    // A size the 32-bit total cannot describe is refused before anything goes out.
+    TempFile huge;
+    ASSERT_EQ(truncate(huge.Path().c_str(), static_cast<off_t>(1) << 32), 0);
+    int hugeFd = open(huge.Path().c_str(), O_RDONLY);
+    EXPECT_EQ(OxaMsgProto::SendFile(handle_, IDE_SEND_FILE_REQ, 0, hugeFd), Oxa::PROTO_BAD_INPUT);
+    close(hugeFd);
+    EXPECT_TRUE(Received(session_).empty());
+
     TempFile source(PatternBytes(700000));
     int fd = open(source.Path().c_str(), O_RDONLY);
     velmar_hal::FailCall(velmar_hal::HdcCall::Send, DRV_ERROR_INNER_ERR, 1, 0);

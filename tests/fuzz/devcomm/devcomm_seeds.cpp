@@ -62,6 +62,8 @@ int main(int argc, char** argv)
         Seed(1, {devcomm_test::CtrlMsg(6), devcomm_test::CtrlMsg(11)}),
         Seed(2, {Slice(10, 0, "abcdef"), Slice(10, 6, "ghij")}),
         Seed(2, {Slice(0, 0, "")}),
+        Seed(3, {devcomm_test::DataMsg(std::string("event.log", 10)), Slice(4, 0, "abcd")}),
+        Seed(3, {devcomm_test::DataMsg(std::string("../up", 6)), Slice(4, 0, "abcd")}),
     };
     for (size_t i = 0; i < seeds.size(); ++i) {
         std::string path = std::string(argv[1]) + "/seed" + std::to_string(i);
