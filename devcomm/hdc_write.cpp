@@ -14,7 +14,7 @@ namespace {
 constexpr int HDC_WRITE_ARG_ERROR = 3;
 
 // Sends the message packet by packet through one driver message with one buffer slot; the packet
-// buffer holds maxSegment bytes. 0, HDC_WRITE_ARG_ERROR or the driver's code.
+// buffer holds the largest packet of the message. 0, HDC_WRITE_ARG_ERROR or the driver's code.
 int HdcWritePackage(void* session, drvHdcMsg* msg, int flag, const DataSendMsg& data, char* packet)
 {
     if (session == nullptr) {
@@ -42,8 +42,8 @@ int HdcWritePackage(void* session, drvHdcMsg* msg, int flag, const DataSendMsg& 
         head.type = IDE_HDC_PACKET_TYPE;
         head.isLast = remaining == chunk ? 1 : 0;
         (void)memcpy_s(packet, IDE_HDC_PAYLOAD_OFFSET, &head, IDE_HDC_PAYLOAD_OFFSET);
-        if (memcpy_s(packet + IDE_HDC_PAYLOAD_OFFSET, data.payloadCapacity + IDE_HDC_PACKET_HEAD - IDE_HDC_PAYLOAD_OFFSET,
-                     next, chunk) != 0) {
+        if (memcpy_s(packet + IDE_HDC_PAYLOAD_OFFSET, chunk + IDE_HDC_PACKET_HEAD - IDE_HDC_PAYLOAD_OFFSET, next,
+                     chunk) != 0) {
             OXA_LOGE("memory copy failed");
             return HDC_WRITE_ARG_ERROR;
         }
@@ -105,13 +105,17 @@ int HdcSessionWrite(void* session, const void* buf, int len, int flag)
         OXA_LOGE("Hdc Alloc Msg, error: %d", ret);
         return -1;
     }
-    auto* packet = static_cast<char*>(IdeXmalloc(maxSegment));
+    // A packet buffer as large as the largest packet of this message: a short message needs no
+    // zeroed segment of half a megabyte.
+    uint32_t payloadCapacity = maxSegment - IDE_HDC_PACKET_HEAD;
+    size_t packetSize = std::min<size_t>(maxSegment, static_cast<size_t>(len) + IDE_HDC_PACKET_HEAD);
+    auto* packet = static_cast<char*>(IdeXmalloc(packetSize));
     if (packet == nullptr) {
-        OXA_LOGE("IdeXmalloc %zu Size failed", static_cast<size_t>(maxSegment));
+        OXA_LOGE("IdeXmalloc %zu Size failed", packetSize);
         (void)HDC_DRV(drvHdcFreeMsg, msg);
         return -1;
     }
-    DataSendMsg data = {buf, static_cast<uint32_t>(len), maxSegment - IDE_HDC_PACKET_HEAD};
+    DataSendMsg data = {buf, static_cast<uint32_t>(len), payloadCapacity};
     int sent = HdcWritePackage(session, msg, flag, data, packet);
     IdeXfree(packet);
     ret = HDC_DRV(drvHdcFreeMsg, msg);

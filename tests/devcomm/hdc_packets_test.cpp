@@ -166,6 +166,19 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"HugeLen", WithLen(hdc_test::Packet(hdc_test::Text("abcd"), true), 0xFFFFFFFFU)}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
 
+TEST_F(ChannelTest, ANegativeBufferLengthFromTheDriverIsRefusedNotCopied)
+{
+    void* session = OpenSession();
+    velmar_hal::PeerSend(session, hdc_test::Packet(hdc_test::Text("abcd"), true));
+    velmar_hal::ForgeBufferLength(-16);
+    void* buf = nullptr;
+    int len = 0;
+    EXPECT_EQ(Oxa::HdcRead(session, &buf, &len), -1);
+    EXPECT_EQ(buf, nullptr);
+    EXPECT_EQ(hdc_test::CountOxaMessages(DLOG_ERROR, "packet buffer of -16 bytes"), 1);
+    CloseSession(session);
+}
+
 TEST_F(ChannelTest, NonBlockingReadWaitsForTheRestOfAStartedMessage)
 {
     void* session = OpenSession();

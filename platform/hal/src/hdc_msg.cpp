@@ -165,6 +165,10 @@ drvError_t drvHdcGetMsgBuffer(struct drvHdcMsg* msg, int index, char** buf, int*
     }
     *buf = v.nullHandle ? nullptr : target->buffers[index].first;
     *len = v.nullHandle ? 0 : target->buffers[index].second;
+    if (State().forgedTimes > 0) {
+        --State().forgedTimes;
+        *len = State().forgedLen;
+    }
     return Finish(HdcCall::GetMsgBuffer, {index}, DRV_ERROR_NONE);
 }
 

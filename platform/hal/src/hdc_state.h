@@ -65,6 +65,8 @@ struct HdcState {
     std::map<void*, std::unique_ptr<Epoll>> epolls;
     unsigned long epollSerial = 0;
     uint32_t segment = 524288;
+    int forgedLen = 0;
+    int forgedTimes = 0;
     PacketHook peerHook;
     ConnectHook connectHook;
     std::map<int, int> defaultAttrs;

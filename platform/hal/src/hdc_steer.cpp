@@ -92,6 +92,7 @@ void ResetHdc()
     s.msgs.clear();
     s.epolls.clear();
     s.segment = 524288;
+    s.forgedTimes = 0;
     s.peerHook = nullptr;
     s.connectHook = nullptr;
     s.defaultAttrs = kDefaultAttrs;
@@ -108,6 +109,13 @@ void FailCall(HdcCall call, drvError_t code, int times, int skip)
 void NullHandle(HdcCall call, int times, int skip)
 {
     SetFault(call, DRV_ERROR_NONE, true, times, skip);
+}
+
+void ForgeBufferLength(int len, int times)
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().forgedLen = len;
+    State().forgedTimes = times;
 }
 
 void SetSegmentSize(uint32_t maxSegment)

@@ -47,6 +47,10 @@ void FailCall(HdcCall call, drvError_t code, int times = 1, int skip = 0);
 // The same, but the calls succeed and give a NULL client, server, session, message or epoll.
 void NullHandle(HdcCall call, int times = 1, int skip = 0);
 
+// The next `times` drvHdcGetMsgBuffer calls report `len` as the buffer's length instead of its
+// real one (a driver that lies about what it filled).
+void ForgeBufferLength(int len, int times = 1);
+
 // Segment size that drvHdcGetCapacity reports (any value, also invalid ones); packets longer than
 // it are refused by halHdcSend.
 void SetSegmentSize(uint32_t maxSegment);
