@@ -1,0 +1,281 @@
+// The device trace client against a scripted device over the real communication layer: hello,
+// long link and start message, event files, end messages from either side, quiet wind-down,
+// re-links, the starts and stops that must not lose or leak a thread, and hostile event texts.
+
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "trace_client_fixture.h"
+#include "utrace/trace_client/trace_client.h"
+#include "utrace/trace_client/trace_client_msg.h"
+#include "utrace/trace_client/trace_thread.h"
+#include "velmar_hal/hdc_control.h"
+#include "oxacore_api.h"
+#include "utils/trace_system.h"
+#include "utrace/vtrace_api.h"
+#include "velmarlog/log_control.h"
+
+namespace trace_client_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using vtrace_test::CountMessages;
+
+constexpr int32_t kDev = 3;
+
+class ReceiveThread : public TraceClientTest {};
+
+TEST_F(ReceiveThread, EventsInSeveralPiecesGoIntoOneFileUntilTheLastPiece)
+{
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    ASSERT_TRUE(WaitForLinks(kDev, 1));
+    EXPECT_EQ(Hellos(kDev), 1U);
+    EXPECT_THAT(StartTimeouts(kDev), ElementsAre(0)) << "the first link carries the flush timeout";
+    DeviceSends(kDev, EventMsg("oom", "20260101", 77, 0, "one,"));
+    DeviceSends(kDev, EventMsg("oom", "20260101", 77, 1, "two,"));
+    DeviceSends(kDev, EventMsg("oom", "20260101", 77, 3, "three"));
+    DeviceSends(kDev, EventMsg("hang", "20260102", 78, 2, "four"));
+    DeviceSends(kDev, EndMsg());
+    ASSERT_TRUE(WaitForExits(kDev, 1));
+    EXPECT_EQ(CountMessages(DLOG_INFO, "recv end msg, devId=3."), 1);
+
+    auto files = EventFiles();
+    ASSERT_THAT(files, SizeIs(2));
+    std::vector<std::string> contents;
+    for (const auto& file : files) {
+        contents.push_back(file.second);
+        EXPECT_THAT(file.first, ::testing::StartsWith("/vtrace/"));
+    }
+    EXPECT_THAT(contents, ::testing::UnorderedElementsAre("one,two,three", "four"));
+    bool named = false;
+    for (const auto& file : files) {
+        named = named || file.first.find("/oom_77_20260101.txt") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << "the file is named after the message that opened it";
+}
+
+TEST_F(ReceiveThread, AStopSendsTheEndMessageAndThreeQuietReceivesEndTheLoop)
+{
+    EndOnStop(false);
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    ASSERT_TRUE(WaitForLinks(kDev, 1));
+    VtraceReportStop(kDev);
+    EXPECT_EQ(Ends(kDev), 1U);
+    EXPECT_EQ(VtraceThreadGetStatus(kDev), TRACE_THREAD_STOPPING);
+    ASSERT_TRUE(WaitForExits(kDev, 1)) << "a stopping thread that hears nothing winds down";
+    VtraceReportStop(kDev);
+    EXPECT_EQ(Ends(kDev), 1U) << "a stopping thread is sent no second end";
+}
+
+TEST_F(ReceiveThread, StartStopStartJoinsTheFirstThreadAndMakesANewOne)
+{
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    ASSERT_TRUE(WaitForLinks(kDev, 1));
+    VtraceReportStop(kDev);
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    EXPECT_EQ(CountMessages(DLOG_INFO, "vtrace recv thread exited, devId=3."), 1) << "joined before the new start";
+    ASSERT_TRUE(WaitForLinks(kDev, 2));
+    EXPECT_EQ(Hellos(kDev), 2U);
+}
+
+TEST_F(ReceiveThread, ASecondStartOfARunningDeviceMakesNothing)
+{
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    ASSERT_TRUE(WaitForLinks(kDev, 1));
+    EXPECT_EQ(CountMessages(DLOG_INFO, "thread has been started, devId=3."), 1);
+    EXPECT_EQ(Hellos(kDev), 1U);
+}
+
+TEST_F(ReceiveThread, DeviceIdsOutsideTheTableAreRefusedAndTheHostZcpuGetsNoThread)
+{
+    EXPECT_EQ(VtraceReportStart(1024), -2);
+    EXPECT_EQ(VtraceReportStart(-1), -2);
+    EXPECT_EQ(VtraceReportStart(64), 0);
+    EXPECT_FALSE(VtraceThreadCheckExist(64));
+    EXPECT_EQ(Hellos(64), 0U);
+}
+
+struct HelloCase {
+    const char* name;
+    uint8_t msgType;
+    uint16_t magic;
+    uint16_t version;
+    size_t bytes;
+};
+
+class HelloReplies : public TraceClientTest, public ::testing::WithParamInterface<HelloCase> {};
+
+TEST_P(HelloReplies, AFailedHelloEndsTheThreadWithoutALinkAndTheNextStartTriesAgain)
+{
+    const HelloCase& c = GetParam();
+    TraceHelloMsg hello = {};
+    hello.msgType = c.msgType;
+    hello.magic = c.magic;
+    hello.version = c.version;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&hello);
+    SetHelloReply(devcomm_test::Bytes(bytes, bytes + c.bytes));
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    ASSERT_TRUE([&] {
+        for (int i = 0; i < 1000 && CountMessages(DLOG_WARN, "send hello failed, devId=3.") == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return CountMessages(DLOG_WARN, "send hello failed, devId=3.") == 1;
+    }());
+    EXPECT_THAT(StartTimeouts(kDev), IsEmpty());
+    // The thread ended by itself: a start replaces it instead of reporting it running.
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    EXPECT_EQ(CountMessages(DLOG_INFO, "thread has been started, devId=3."), 0);
+    for (int i = 0; i < 1000 && Hellos(kDev) < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(Hellos(kDev), 2U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, HelloReplies,
+                         ::testing::Values(HelloCase{"VersionTwo", 1, 0xC327, 2, 48},
+                                           HelloCase{"WrongMagic", 1, 0xC328, 1, 48},
+                                           HelloCase{"WrongType", 2, 0xC327, 1, 48}, HelloCase{"Empty", 1, 0xC327, 1, 0}),
+                         [](const ::testing::TestParamInfo<HelloCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ReceiveThread, ABrokenLinkIsOpenedAgainWithTheLongerTimeout)
+{
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    ASSERT_TRUE(WaitForLinks(kDev, 1));
+    DeviceCloses(kDev);
+    ASSERT_TRUE(WaitForLinks(kDev, 2));
+    EXPECT_THAT(StartTimeouts(kDev), ElementsAre(0, 1000));
+    DeviceSends(kDev, EventMsg("relink", "20260103", 5, 2, "after"));
+    DeviceSends(kDev, EndMsg());
+    ASSERT_TRUE(WaitForExits(kDev, 1));
+    auto files = EventFiles();
+    ASSERT_THAT(files, SizeIs(1));
+    EXPECT_EQ(files.begin()->second, "after");
+}
+
+TEST_F(ReceiveThread, HostileEventTextsNameNothingAndALongerLengthIsCutToWhatArrived)
+{
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    ASSERT_TRUE(WaitForLinks(kDev, 1));
+    for (const char* name : {"", ".", "..", "a/b", "../x"}) {
+        DeviceSends(kDev, EventMsg(name, "20260104", 9, 2, "dropped"));
+    }
+    DeviceSends(kDev, EventMsg("fine", "../t", 9, 2, "dropped"));
+    // A name of all 32 bytes without a terminator, and a length beyond the data that came.
+    DeviceSends(kDev, EventMsg(std::string(32, 'n'), "20260104", 9, 2, "kept", 100000));
+    DeviceSends(kDev, EndMsg());
+    ASSERT_TRUE(WaitForExits(kDev, 1));
+    auto files = EventFiles();
+    ASSERT_THAT(files, SizeIs(1));
+    EXPECT_NE(files.begin()->first.find("/" + std::string(32, 'n') + "_9_20260104.txt"), std::string::npos);
+    EXPECT_EQ(files.begin()->second, "kept");
+    EXPECT_EQ(CountMessages(DLOG_WARN, "event data length 100000 is more than the 4 bytes that arrived, cut to them."), 1);
+    // Nothing was made beside the root.
+    EXPECT_EQ(access((Root() + "/../x").c_str(), F_OK), -1);
+    EXPECT_EQ(access((Root() + "/../escaped").c_str(), F_OK), -1);
+}
+
+TEST_F(ReceiveThread, AnInvalidMessageIsLoggedAndTheLoopGoesOn)
+{
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    ASSERT_TRUE(WaitForLinks(kDev, 1));
+    devcomm_test::Bytes shortEvent = EventMsg("x", "1", 1, 2, "");
+    shortEvent.resize(115);
+    DeviceSends(kDev, shortEvent);
+    DeviceSends(kDev, EventMsg("ok", "20260105", 1, 2, "data"));
+    DeviceSends(kDev, EndMsg());
+    ASSERT_TRUE(WaitForExits(kDev, 1));
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "message is invalid, devId=3."), 1);
+    EXPECT_THAT(EventFiles(), SizeIs(1));
+}
+
+TEST_F(ReceiveThread, UnloadSendsEveryEndMessageBeforeTheFirstJoin)
+{
+    // The devices stay quiet, so each thread ends only by its three quiet receives.
+    EndOnStop(false);
+    for (int32_t dev : {1, 2, 5}) {
+        ASSERT_EQ(VtraceReportStart(dev), 0);
+        ASSERT_TRUE(WaitForLinks(dev, 1));
+    }
+    VtraceClientExit();
+    size_t ends = 0;
+    bool exitBeforeAllEnds = false;
+    for (const auto& record : velmarlog::Records()) {
+        if (record.text.find("send [end] msg success.") != std::string::npos) {
+            ++ends;
+        } else if (record.text.find("vtrace recv thread exited") != std::string::npos && ends < 3) {
+            exitBeforeAllEnds = true;
+        }
+    }
+    EXPECT_EQ(ends, 3U);
+    EXPECT_FALSE(exitBeforeAllEnds);
+    for (int32_t dev : {1, 2, 5}) {
+        EXPECT_EQ(Ends(dev), 1U);
+    }
+    // Exit again at unload: nothing is left to stop.
+    ASSERT_EQ(VtraceClientInit(), 0);
+}
+
+TEST_F(ReceiveThread, StartsAndStopsFromSeveralThreadsLeaveOneThreadOrNone)
+{
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([t] {
+            for (int i = 0; i < 4; ++i) {
+                if ((t + i) % 3 == 0) {
+                    VtraceReportStop(kDev);
+                } else {
+                    (void)VtraceReportStart(kDev);
+                }
+            }
+        });
+    }
+    for (std::thread& caller : callers) {
+        caller.join();
+    }
+    VtraceClientExit();
+    EXPECT_FALSE(VtraceThreadCheckExist(kDev));
+    EXPECT_EQ(velmar_hal::LiveCount(velmar_hal::Live::Sessions), 0U);
+    ASSERT_EQ(VtraceClientInit(), 0);
+}
+
+TEST(TraceClientPacket, ValueLengthsUpToTheInt32LimitAndTheZeroByteBehind)
+{
+    void* buf = nullptr;
+    uint32_t len = 0;
+    const char value[] = "abc";
+    ASSERT_EQ(VtraceClientCreatePacket(7, value, 3, &buf, &len), 0);
+    EXPECT_EQ(len, 15U);
+    const TlvReqT* req = static_cast<const TlvReqT*>(buf);
+    EXPECT_EQ(req->type, IDE_TRACE_REQ);
+    EXPECT_EQ(req->dev_id, 7);
+    EXPECT_EQ(req->len, 3);
+    EXPECT_EQ(std::string(req->value, 4), std::string("abc\0", 4));
+    TraceFree(buf);
+    EXPECT_EQ(VtraceClientCreatePacket(7, value, 0x7FFFFFF3U, &buf, &len), -1);
+    EXPECT_EQ(VtraceClientCreatePacket(7, nullptr, 3, &buf, &len), -1);
+}
+
+TEST(TraceClientMessages, EventAndEndMessagesAreRecognisedByLengthAndType)
+{
+    devcomm_test::Bytes event = EventMsg("e", "t", 1, 0, "");
+    const char* data = reinterpret_cast<const char*>(event.data());
+    EXPECT_TRUE(VtraceClientIsEventMsg(data, 116));
+    EXPECT_FALSE(VtraceClientIsEventMsg(data, 115));
+    event[0] = TRACE_MSG_END;
+    EXPECT_TRUE(VtraceClientIsEndMsg(data, 32));
+    EXPECT_FALSE(VtraceClientIsEndMsg(data, 31));
+    TraceHelloMsg hello = {};
+    hello.msgType = 1;
+    hello.magic = 0xC327;
+    hello.version = 1;
+    EXPECT_EQ(VtraceClientCheckHelloMsg(&hello, 48), 0);
+    EXPECT_EQ(VtraceClientCheckHelloMsg(&hello, 47), -1);
+}
+
+}  // namespace
+}  // namespace trace_client_test

@@ -1,0 +1,118 @@
+#ifndef VTRACE_UTRACE_TRACE_CLIENT_TRACE_CLIENT_MSG_H
+#define VTRACE_UTRACE_TRACE_CLIENT_TRACE_CLIENT_MSG_H
+
+// The messages the trace client exchanges with a device, little endian, each the payload of one
+// data message of the device communication layer: hello (both ways, as a one-shot request), start
+// (on the long link), end (a one-shot request from the host; on the long link from the device) and
+// the device's event messages, whose data goes into event files.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "utrace/recorder/trace_recorder.h"
+#include "utrace/trace_types.h"
+
+#define TRACE_MSG_HELLO 1U
+#define TRACE_MSG_START 2U
+#define TRACE_MSG_EVENT 3U
+#define TRACE_MSG_END 4U
+#define TRACE_HELLO_MAGIC 0xC327U
+#define TRACE_HELLO_VERSION 1U
+#define TRACE_EVENT_NAME_LEN 32U
+#define TRACE_EVENT_TIME_LEN 29U
+#define TRACE_EVENT_HEAD_LEN 116U
+#define TRACE_EVENT_DATA_LEN 524288U
+#define TRACE_RECV_BUF_LEN (TRACE_EVENT_HEAD_LEN + TRACE_EVENT_DATA_LEN)
+#define TRACE_REPLY_LEN 1024U
+
+typedef struct {
+    uint8_t msgType;
+    uint8_t reserve1[3];
+    uint16_t magic;
+    uint16_t version;
+    uint64_t featureFlag;
+    uint8_t reserve2[32];
+} TraceHelloMsg;
+
+typedef struct {
+    uint8_t msgType;
+    uint8_t reserve1[3];
+    int32_t timeout;
+    uint8_t reserve2[24];
+} TraceStartMsg;
+
+typedef struct {
+    uint8_t msgType;
+    uint8_t reserve[31];
+} TraceEndMsg;
+
+typedef struct {
+    uint8_t msgType;
+    uint8_t eventType;
+    uint8_t seqFlag;
+    uint8_t reserve1;
+    int32_t devId;
+    int32_t pid;
+    uint32_t sequence;
+    char eventName[TRACE_EVENT_NAME_LEN];
+    char eventTime[TRACE_EVENT_TIME_LEN];
+    uint8_t reserve[35];
+    uint32_t bufLen;
+} TraceEventMsgHead;
+
+static_assert(sizeof(TraceHelloMsg) == 48 && offsetof(TraceHelloMsg, magic) == 4 &&
+                  offsetof(TraceHelloMsg, version) == 6 && offsetof(TraceHelloMsg, featureFlag) == 8 &&
+                  offsetof(TraceHelloMsg, reserve2) == 16,
+              "hello message layout");
+static_assert(sizeof(TraceStartMsg) == 32 && offsetof(TraceStartMsg, timeout) == 4, "start message layout");
+static_assert(sizeof(TraceEndMsg) == 32, "end message layout");
+static_assert(sizeof(TraceEventMsgHead) == TRACE_EVENT_HEAD_LEN && offsetof(TraceEventMsgHead, seqFlag) == 2 &&
+                  offsetof(TraceEventMsgHead, pid) == 8 && offsetof(TraceEventMsgHead, eventName) == 16 &&
+                  offsetof(TraceEventMsgHead, eventTime) == 48 && offsetof(TraceEventMsgHead, reserve) == 77 &&
+                  offsetof(TraceEventMsgHead, bufLen) == 112,
+              "event message header layout");
+
+// An event message as the host reads it. Name and time are copied out with a terminator, as the
+// device need not send one.
+typedef struct {
+    char eventName[TRACE_EVENT_NAME_LEN + 1];
+    char eventTime[TRACE_EVENT_TIME_LEN + 1];
+    const char* buf;
+    uint32_t bufLen;
+    int32_t devPid;
+    bool endFlag;
+} TraceMsgInfo;
+
+// What the event writer of one receive loop keeps between messages: the open file (-1 none) and
+// the directory it is in (NULL none; the writer's own copy).
+typedef struct {
+    int32_t fd;
+    TraceDirInfo* dir;
+} TraceEventWriter;
+
+extern "C" {
+// A one-shot request packet: class 16, the device, `valueLen` value bytes and one zero byte; its
+// length counts the 12-byte head and the value. Free it with TraceFree.
+TRACE_EXPORT TraStatus VtraceClientCreatePacket(int32_t devId, const char* value, uint32_t valueLen, void** buf,
+                                                uint32_t* bufLen);
+TRACE_EXPORT TraStatus VtraceClientCheckHelloMsg(const TraceHelloMsg* msg, uint32_t len);
+TRACE_EXPORT TraStatus VtraceClientSendHello(int32_t devId);
+TRACE_EXPORT TraStatus VtraceClientSendEnd(int32_t devId);
+TRACE_EXPORT TraStatus VtraceClientCreateLongLink(int32_t devId, int32_t timeout, void** handle);
+TRACE_EXPORT bool VtraceClientIsHandleValid(void* handle);
+// One message into *data (capacity *len on entry, its length on return): 0, or -1 for anything
+// else, an empty message or an expired wait included. `broken` tells a failed channel: the link
+// is gone and must be opened again.
+TRACE_EXPORT TraStatus VtraceClientRecv(void* handle, char** data, uint32_t* len, int32_t timeout, bool* broken);
+TRACE_EXPORT void VtraceClientReleaseHandle(void** handle);
+TRACE_EXPORT bool VtraceClientIsEventMsg(const char* data, uint32_t len);
+TRACE_EXPORT bool VtraceClientIsEndMsg(const char* data, uint32_t len);
+TRACE_EXPORT TraStatus VtraceClientParseEventMsg(const char* data, uint32_t len, TraceMsgInfo* info);
+// Writes one event message's data into the current event file, opening directory and file first
+// when there are none; a last piece closes the file and forgets the directory.
+TRACE_EXPORT void VtraceClientWriteEventLog(const char* data, uint32_t len, TraceEventWriter* writer);
+// Closes what the writer holds.
+TRACE_EXPORT void VtraceClientCloseEventLog(TraceEventWriter* writer);
+}
+
+#endif

@@ -1,0 +1,233 @@
+#include "utrace/trace_client/trace_thread.h"
+
+#include "cbnd/cbnd.h"
+#include "utils/trace_lock.h"
+#include "utils/trace_system.h"
+#include "utrace/util/trace_log.h"
+
+namespace {
+
+constexpr uint32_t kRecvThreadStack = 128 * 1024;
+
+typedef struct {
+    zqThread tid;
+    int32_t pid;
+    int8_t threadStatus;
+    bool exited;  // the thread body has returned
+    TraceThreadArgs args;
+    zqUserBlock_t block;
+} ThreadInfo;
+
+ThreadInfo** g_traceThread = nullptr;
+TraceLock g_traceThreadMutex;
+
+bool ValidDevId(int32_t devId)
+{
+    return devId >= 0 && devId < TRACE_MAX_DEV_NUM;
+}
+
+// The record of a valid device id; call under the table mutex.
+ThreadInfo* RecordOf(int32_t devId)
+{
+    return g_traceThread == nullptr || !ValidDevId(devId) ? nullptr : g_traceThread[devId];
+}
+
+// Takes the record out of the table; call under the table mutex.
+ThreadInfo* TakeRecord(int32_t devId)
+{
+    ThreadInfo* info = RecordOf(devId);
+    if (info != nullptr) {
+        g_traceThread[devId] = nullptr;
+    }
+    return info;
+}
+
+}  // namespace
+
+TraStatus VtraceThreadPoolInit(void)
+{
+    if (g_traceThread != nullptr) {
+        return TRACE_SUCCESS;
+    }
+    g_traceThread = static_cast<ThreadInfo**>(TraceMalloc(sizeof(ThreadInfo*) * TRACE_MAX_DEV_NUM));
+    if (g_traceThread == nullptr) {
+        TRACE_LOGE("malloc thread pool failed.");
+        return TRACE_FAILURE;
+    }
+    (void)TraceLockInit(&g_traceThreadMutex);
+    return TRACE_SUCCESS;
+}
+
+void VtraceThreadPoolExit(ThreadStopFunc func)
+{
+    if (g_traceThread == nullptr) {
+        return;
+    }
+    for (int32_t devId = 0; devId < TRACE_MAX_DEV_NUM; ++devId) {
+        // A process made by fork sends nothing to its parent's devices.
+        if (VtraceThreadCheckPid(devId)) {
+            VtraceThreadRelease(devId, func, false);
+        }
+    }
+    for (int32_t devId = 0; devId < TRACE_MAX_DEV_NUM; ++devId) {
+        VtraceThreadJoinTask(devId);
+    }
+    TraceFree(g_traceThread);
+    g_traceThread = nullptr;
+    (void)TraceLockDestroy(&g_traceThreadMutex);
+}
+
+TraStatus VtraceThreadCreate(int32_t devId, const TraceThreadArgs* args, ThreadRunFunc func)
+{
+    if (!ValidDevId(devId)) {
+        TRACE_LOGE("create thread failed, invaild devId=%d.", devId);
+        return TRACE_FAILURE;
+    }
+    if (args == nullptr || func == nullptr || g_traceThread == nullptr) {
+        TRACE_LOGE("create thread failed, thread args is null.");
+        return TRACE_FAILURE;
+    }
+    ThreadInfo* info = static_cast<ThreadInfo*>(TraceMalloc(sizeof(ThreadInfo)));
+    if (info == nullptr) {
+        TRACE_LOGE("malloc failed, can not create vtrace recv thread");
+        return TRACE_FAILURE;
+    }
+    TraceLockGuard guard(&g_traceThreadMutex);
+    if (g_traceThread[devId] != nullptr) {
+        TRACE_LOGE("log recv thread has bean started, devId=%d.", devId);
+        TraceFree(info);
+        return TRACE_FAILURE;
+    }
+    int32_t ret = memcpy_s(&info->args, sizeof(info->args), args, sizeof(*args));
+    if (ret != 0) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("copy data failed, strerr=%s.", err.text);
+    }
+    info->pid = TraceGetPid();
+    info->block.procFunc = func;
+    info->block.pulArg = &info->args;
+    // Running before the thread exists: a stop right after this start finds it and sends the end.
+    info->threadStatus = TRACE_THREAD_RUNNING;
+    g_traceThread[devId] = info;
+    zqThreadAttr attr = {kRecvThreadStack, 0};
+    ret = TraceCreateTaskWithThreadAttr(&info->tid, &info->block, &attr);
+    if (ret != 0) {
+        g_traceThread[devId] = nullptr;
+        TraceFree(info);
+        return TRACE_FAILURE;
+    }
+    return TRACE_SUCCESS;
+}
+
+void VtraceThreadRelease(int32_t devId, ThreadStopFunc func, bool sync)
+{
+    bool sendStop = false;
+    {
+        TraceLockGuard guard(&g_traceThreadMutex);
+        ThreadInfo* info = RecordOf(devId);
+        if (info == nullptr) {
+            return;
+        }
+        // A thread that ended by itself has no device stream left to end.
+        sendStop = func != nullptr && info->threadStatus != TRACE_THREAD_STOPPING && !info->exited;
+    }
+    if (sendStop) {
+        (void)func(devId);
+        VtraceThreadSetStatus(devId, TRACE_THREAD_STOPPING);
+    }
+    if (sync) {
+        VtraceThreadJoinTask(devId);
+    }
+}
+
+bool VtraceThreadSingleTask(int32_t devId)
+{
+    TraceLockGuard guard(&g_traceThreadMutex);
+    ThreadInfo* info = RecordOf(devId);
+    return info != nullptr && info->tid != 0 && info->threadStatus != TRACE_THREAD_STOPPING && !info->exited;
+}
+
+void VtraceThreadSetStatus(int32_t devId, int8_t status)
+{
+    TraceLockGuard guard(&g_traceThreadMutex);
+    ThreadInfo* info = RecordOf(devId);
+    if (info != nullptr) {
+        info->threadStatus = status;
+    }
+}
+
+int8_t VtraceThreadGetStatus(int32_t devId)
+{
+    TraceLockGuard guard(&g_traceThreadMutex);
+    ThreadInfo* info = RecordOf(devId);
+    return info == nullptr ? TRACE_THREAD_NOT_RUNNING : info->threadStatus;
+}
+
+void VtraceThreadSetExited(int32_t devId)
+{
+    TraceLockGuard guard(&g_traceThreadMutex);
+    ThreadInfo* info = RecordOf(devId);
+    if (info != nullptr) {
+        info->exited = true;
+    }
+}
+
+zqThread VtraceThreadGetTid(int32_t devId)
+{
+    if (!ValidDevId(devId)) {
+        TRACE_LOGE("can not get tid, invalid devId=%d.", devId);
+        return 0;
+    }
+    TraceLockGuard guard(&g_traceThreadMutex);
+    ThreadInfo* info = RecordOf(devId);
+    return info == nullptr ? 0 : info->tid;
+}
+
+bool VtraceThreadCheckExist(int32_t devId)
+{
+    if (!ValidDevId(devId)) {
+        TRACE_LOGE("can not check thread exist, invalid devId=%d.", devId);
+        return false;
+    }
+    return VtraceThreadGetTid(devId) != 0;
+}
+
+bool VtraceThreadCheckPid(int32_t devId)
+{
+    TraceLockGuard guard(&g_traceThreadMutex);
+    ThreadInfo* info = RecordOf(devId);
+    return info == nullptr || info->pid == TraceGetPid();
+}
+
+void VtraceThreadJoinTask(int32_t devId)
+{
+    zqThread tid = 0;
+    bool ours = false;
+    {
+        TraceLockGuard guard(&g_traceThreadMutex);
+        ThreadInfo* info = RecordOf(devId);
+        if (info == nullptr) {
+            return;
+        }
+        tid = info->tid;
+        ours = info->pid == TraceGetPid();
+    }
+    // The record stays while the thread winds down: it reads its status from it. Callers are
+    // serialised, so no two of them join one thread.
+    if (tid != 0 && ours && TraceJoinTask(&tid) != 0) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGW("can not join vtrace recv thread, devId=%d, strerr=%s.", devId, err.text);
+    }
+    TraceLockGuard guard(&g_traceThreadMutex);
+    TraceFree(TakeRecord(devId));
+}
+
+void VtraceThreadFree(int32_t devId)
+{
+    if (!ValidDevId(devId)) {
+        TRACE_LOGE("can not free vtrace recv thread, invalid devId=%d.", devId);
+        return;
+    }
+    TraceLockGuard guard(&g_traceThreadMutex);
+    TraceFree(TakeRecord(devId));
+}
