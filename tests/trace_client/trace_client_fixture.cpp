@@ -42,7 +42,8 @@ void Send(HDC_SESSION session, const Bytes& payload)
     hdc_test::DevicePeer::Reply(session, devcomm_test::EncodeMsg(msg));
 }
 
-void CollectFiles(const std::string& root, const std::string& rel, std::map<std::string, std::string>& files)
+void CollectFiles(const std::string& root, const std::string& rel, std::map<std::string, std::string>& files,
+                  std::vector<std::string>* dirs = nullptr)
 {
     DIR* dir = opendir((root + rel).c_str());
     if (dir == nullptr) {
@@ -59,7 +60,10 @@ void CollectFiles(const std::string& root, const std::string& rel, std::map<std:
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            CollectFiles(root, path, files);
+            if (dirs != nullptr && name.find("_event_") != std::string::npos) {
+                dirs->push_back(name);
+            }
+            CollectFiles(root, path, files, dirs);
         } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 &&
                    path.find("_event_") != std::string::npos) {
             std::ifstream in(root + path, std::ios::binary);
@@ -232,6 +236,14 @@ std::vector<int32_t> TraceClientTest::StartTimeouts(int32_t devId) const
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = startTimeouts_.find(devId);
     return it == startTimeouts_.end() ? std::vector<int32_t>{} : it->second;
+}
+
+std::vector<std::string> TraceClientTest::EventDirs() const
+{
+    std::map<std::string, std::string> files;
+    std::vector<std::string> dirs;
+    CollectFiles(root_.Path(), "", files, &dirs);
+    return dirs;
 }
 
 std::map<std::string, std::string> TraceClientTest::EventFiles() const

@@ -51,6 +51,8 @@ protected:
     std::vector<int32_t> StartTimeouts(int32_t devId) const;
     // Event files below the root: path relative to the root, and content.
     std::map<std::string, std::string> EventFiles() const;
+    // Event directories below the root, by name.
+    std::vector<std::string> EventDirs() const;
     const std::string& Root() const { return root_.Path(); }
 
 private:

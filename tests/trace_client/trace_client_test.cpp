@@ -174,6 +174,9 @@ TEST_F(ReceiveThread, HostileEventTextsNameNothingAndALongerLengthIsCutToWhatArr
     EXPECT_NE(files.begin()->first.find("/" + std::string(32, 'n') + "_9_20260104.txt"), std::string::npos);
     EXPECT_EQ(files.begin()->second, "kept");
     EXPECT_EQ(CountMessages(DLOG_WARN, "event data length 100000 is more than the 4 bytes that arrived, cut to them."), 1);
+    // Dropped messages made no directory either.
+    ASSERT_THAT(EventDirs(), SizeIs(1));
+    EXPECT_EQ(EventDirs()[0].rfind(std::string(32, 'n') + "_event_", 0), 0U);
     // Nothing was made beside the root.
     EXPECT_EQ(access((Root() + "/../x").c_str(), F_OK), -1);
     EXPECT_EQ(access((Root() + "/../escaped").c_str(), F_OK), -1);

@@ -19,7 +19,8 @@ typedef struct {
 } ThreadInfo;
 
 ThreadInfo** g_traceThread = nullptr;
-TraceLock g_traceThreadMutex;
+// Never destroyed: a start, stop or status query after the client's exit still takes it safely.
+TraceLock g_traceThreadMutex = PTHREAD_MUTEX_INITIALIZER;
 
 bool ValidDevId(int32_t devId)
 {
@@ -46,6 +47,7 @@ ThreadInfo* TakeRecord(int32_t devId)
 
 TraStatus VtraceThreadPoolInit(void)
 {
+    TraceLockGuard guard(&g_traceThreadMutex);
     if (g_traceThread != nullptr) {
         return TRACE_SUCCESS;
     }
@@ -54,15 +56,11 @@ TraStatus VtraceThreadPoolInit(void)
         TRACE_LOGE("malloc thread pool failed.");
         return TRACE_FAILURE;
     }
-    (void)TraceLockInit(&g_traceThreadMutex);
     return TRACE_SUCCESS;
 }
 
 void VtraceThreadPoolExit(ThreadStopFunc func)
 {
-    if (g_traceThread == nullptr) {
-        return;
-    }
     for (int32_t devId = 0; devId < TRACE_MAX_DEV_NUM; ++devId) {
         // A process made by fork sends nothing to its parent's devices.
         if (VtraceThreadCheckPid(devId)) {
@@ -72,9 +70,9 @@ void VtraceThreadPoolExit(ThreadStopFunc func)
     for (int32_t devId = 0; devId < TRACE_MAX_DEV_NUM; ++devId) {
         VtraceThreadJoinTask(devId);
     }
+    TraceLockGuard guard(&g_traceThreadMutex);
     TraceFree(g_traceThread);
     g_traceThread = nullptr;
-    (void)TraceLockDestroy(&g_traceThreadMutex);
 }
 
 TraStatus VtraceThreadCreate(int32_t devId, const TraceThreadArgs* args, ThreadRunFunc func)
@@ -83,7 +81,7 @@ TraStatus VtraceThreadCreate(int32_t devId, const TraceThreadArgs* args, ThreadR
         TRACE_LOGE("create thread failed, invaild devId=%d.", devId);
         return TRACE_FAILURE;
     }
-    if (args == nullptr || func == nullptr || g_traceThread == nullptr) {
+    if (args == nullptr || func == nullptr) {
         TRACE_LOGE("create thread failed, thread args is null.");
         return TRACE_FAILURE;
     }
@@ -93,6 +91,11 @@ TraStatus VtraceThreadCreate(int32_t devId, const TraceThreadArgs* args, ThreadR
         return TRACE_FAILURE;
     }
     TraceLockGuard guard(&g_traceThreadMutex);
+    if (g_traceThread == nullptr) {
+        TRACE_LOGE("create thread failed, thread pool is not initialised.");
+        TraceFree(info);
+        return TRACE_FAILURE;
+    }
     if (g_traceThread[devId] != nullptr) {
         TRACE_LOGE("log recv thread has bean started, devId=%d.", devId);
         TraceFree(info);
