@@ -244,6 +244,9 @@ bool TensorBytes(const vixo_test::TensorSpec& tensorSpec, size_t inputIdx, uint6
 // The most a number option takes: what its field holds.
 int64_t NumberLimit(const std::string& option)
 {
+    if (option == "--trace-device") {
+        return 1023;
+    }
     return option == "--test-workspace" ? INT64_MAX : static_cast<int64_t>(UINT32_MAX);
 }
 
@@ -303,6 +306,8 @@ std::string Usage(const char* program)
            "  --runs N                        task requests to run (default 1, at most 4294967295)\n"
            "  --test-workspace BYTES          workspace that VixoTestScripted asks for (the test plug-in)\n"
            "  --test-tasks N                  task descriptors that VixoTestScripted writes (default 1)\n"
+           "  --trace-device N                collect the trace events of a simulated device N (0 to 1023)\n"
+           "                                  into event files below VELMAR_WORK_PATH\n"
            "  --debug                         show debug and info records too\n";
 }
 
@@ -359,13 +364,15 @@ bool ParseOptions(int argc, char** argv, HostOptions* options, std::string* erro
                 return false;
             }
             options->attrs.push_back(AttrOption{value.substr(0, colon), value.substr(colon + 1)});
-        } else if (arg == "--runs" || arg == "--test-workspace" || arg == "--test-tasks") {
+        } else if (arg == "--runs" || arg == "--test-workspace" || arg == "--test-tasks" || arg == "--trace-device") {
             if (!next(&value) || !ParseIntIn(value, 0, NumberLimit(arg), &number)) {
                 *error = "bad number for " + arg + ": " + value + " (0 to " + std::to_string(NumberLimit(arg)) + ")";
                 return false;
             }
             if (arg == "--runs") {
                 options->runs = static_cast<uint32_t>(number);
+            } else if (arg == "--trace-device") {
+                options->traceDevice = static_cast<int32_t>(number);
             } else if (arg == "--test-workspace") {
                 options->testWorkspace = static_cast<uint64_t>(number);
                 options->scriptTestKernel = true;

@@ -42,6 +42,7 @@ struct HostOptions {
     uint64_t testWorkspace = 0;
     uint32_t testTasks = 1;
     bool debug = false;
+    int32_t traceDevice = -1;  // --trace-device: a simulated device whose trace events are collected
 };
 
 // False with a message for a malformed command line.

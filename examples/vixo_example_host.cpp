@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "host_options.h"
 #include "host_report.h"
 #include "host_trace.h"
+#include "host_trace_device.h"
 #include "mpi_standin/mpi_control.h"
 #include "runtime_driver.h"
 #include "velmarlog/log.h"
@@ -60,6 +62,10 @@ int main(int argc, char** argv)
                 options.inputs.size(), options.outputs.size(), options.attrs.size(),
                 options.stream ? "with a stream" : "without a stream");
     vixo_example::HostTrace trace(options.opType);
+    std::optional<vixo_example::DeviceTraceRun> device;
+    if (options.traceDevice >= 0) {
+        device.emplace(options.traceDevice);
+    }
 
     vixo_example::StartRequest();
     uint32_t created = driver.CreateWorkspaceOutputs(*node);
@@ -99,5 +105,8 @@ int main(int argc, char** argv)
         status = result == 0 ? status : 1;
     }
     node->ReleaseOutputs();
+    if (device && !device->Finish()) {
+        status = 1;
+    }
     return status;
 }

@@ -1,0 +1,165 @@
+#include "host_trace_device.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "proto_msg.h"
+#include "utrace/trace_client/trace_client_msg.h"
+#include "utrace/vtrace_api.h"
+
+namespace vixo_example {
+namespace {
+
+using velmar_hal::Bytes;
+
+constexpr char kEndMarker[] = "###[HDC_MSG]hdc_end_msg_used_by_framework###";
+constexpr uint16_t kLongLinkStatus = 12;
+constexpr int32_t kDevicePid = 4242;
+// The device sends two events.
+constexpr size_t kEventFiles = 2;
+
+template <typename Msg>
+Bytes BytesOf(const Msg& msg)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&msg);
+    return Bytes(bytes, bytes + sizeof(msg));
+}
+
+Bytes Event(const char* name, const char* time, uint8_t seqFlag, const std::string& data)
+{
+    TraceEventMsgHead head = {};
+    head.msgType = TRACE_MSG_EVENT;
+    head.seqFlag = seqFlag;
+    head.pid = kDevicePid;
+    // The device's texts need no terminator when they fill their fields.
+    std::memcpy(head.eventName, name, std::min(std::strlen(name), sizeof(head.eventName)));
+    std::memcpy(head.eventTime, time, std::min(std::strlen(time), sizeof(head.eventTime)));
+    head.bufLen = static_cast<uint32_t>(data.size());
+    Bytes msg = BytesOf(head);
+    msg.resize(sizeof(head) + data.size());
+    std::memcpy(msg.data() + sizeof(head), data.data(), data.size());
+    return msg;
+}
+
+void Send(HDC_SESSION session, const Bytes& payload)
+{
+    devcomm_test::PeerMsg msg = devcomm_test::DataMsg(std::string(payload.begin(), payload.end()));
+    hdc_test::DevicePeer::Reply(session, devcomm_test::EncodeMsg(msg));
+}
+
+void Collect(const std::string& dir, std::vector<std::string>& files)
+{
+    DIR* handle = opendir(dir.c_str());
+    if (handle == nullptr) {
+        return;
+    }
+    while (dirent* entry = readdir(handle)) {
+        const std::string name = entry->d_name;
+        struct stat st {};
+        if (name == "." || name == ".." || stat((dir + "/" + name).c_str(), &st) != 0) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            Collect(dir + "/" + name, files);
+        } else if (dir.find("_event_") != std::string::npos) {
+            files.push_back(dir + "/" + name + " (" + std::to_string(st.st_size) + " bytes)");
+        }
+    }
+    closedir(handle);
+}
+
+}  // namespace
+
+SimulatedTraceDevice::SimulatedTraceDevice()
+    : peer_(std::make_unique<hdc_test::DevicePeer>(
+          [this](HDC_SESSION session, const Bytes& bytes) { OnMessage(session, bytes); }))
+{
+}
+
+SimulatedTraceDevice::~SimulatedTraceDevice() = default;
+
+void SimulatedTraceDevice::OnMessage(HDC_SESSION session, const Bytes& bytes)
+{
+    devcomm_test::PeerMsg msg;
+    if (!devcomm_test::DecodeMsg(bytes, &msg)) {
+        return;
+    }
+    const uint8_t type = msg.payload.empty() ? 0 : msg.payload[0];
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (msg.status == kLongLinkStatus) {
+        link_ = session;
+    } else if (type == TRACE_MSG_HELLO) {
+        TraceHelloMsg hello = {};
+        hello.msgType = TRACE_MSG_HELLO;
+        hello.magic = TRACE_HELLO_MAGIC;
+        hello.version = TRACE_HELLO_VERSION;
+        lock.unlock();
+        Send(session, BytesOf(hello));
+        Send(session, Bytes(kEndMarker, kEndMarker + std::strlen(kEndMarker)));
+    } else if (type == TRACE_MSG_START && session == link_) {
+        lock.unlock();
+        Send(session, Event("example_boot", "20261226120000", 0, "device booted; "));
+        Send(session, Event("example_boot", "20261226120000", 3, "image unit ready\n"));
+        Send(session, Event("example_task", "20261226120001", 2, "one task descriptor done\n"));
+    } else if (type == TRACE_MSG_END && link_ != nullptr) {
+        HDC_SESSION link = link_;
+        ended_ = true;
+        lock.unlock();
+        TraceEndMsg end = {};
+        end.msgType = TRACE_MSG_END;
+        Send(link, BytesOf(end));
+        changed_.notify_all();
+    }
+}
+
+bool SimulatedTraceDevice::WaitForEnd()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return ended_; });
+}
+
+DeviceTraceRun::DeviceTraceRun(int32_t devId) : devId_(devId)
+{
+    std::printf("device %d: trace collection started, result %d\n", devId_, VtraceReportStart(devId_));
+}
+
+DeviceTraceRun::~DeviceTraceRun()
+{
+    if (!stopped_) {
+        VtraceReportStop(devId_);
+    }
+}
+
+bool DeviceTraceRun::Finish()
+{
+    VtraceReportStop(devId_);
+    stopped_ = true;
+    const bool ended = device_.WaitForEnd();
+    const char* root = std::getenv("VELMAR_WORK_PATH");
+    std::vector<std::string> files;
+    // The receive thread writes what came before the device's end message; give it a moment.
+    for (int i = 0; i < 200 && root != nullptr; ++i) {
+        files.clear();
+        Collect(root, files);
+        if (files.size() >= kEventFiles) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::sort(files.begin(), files.end());
+    std::printf("device %d: trace collection stopped; %zu event file(s)%s\n", devId_, files.size(),
+                root == nullptr ? " (VELMAR_WORK_PATH is not set)" : "");
+    for (const std::string& file : files) {
+        std::printf("  %s\n", file.c_str());
+    }
+    return ended && files.size() >= kEventFiles;
+}
+
+}  // namespace vixo_example
