@@ -68,7 +68,7 @@ void Collect(const std::string& dir, std::vector<std::string>& files)
         }
         if (S_ISDIR(st.st_mode)) {
             Collect(dir + "/" + name, files);
-        } else if (dir.find("_event_") != std::string::npos) {
+        } else if (dir.find("_event_") != std::string::npos && name.rfind("schedule_tracer_", 0) != 0) {
             files.push_back(dir + "/" + name + " (" + std::to_string(st.st_size) + " bytes)");
         }
     }
@@ -108,6 +108,9 @@ void SimulatedTraceDevice::OnMessage(HDC_SESSION session, const Bytes& bytes)
         Send(session, Event("example_boot", "20261226120000", 0, "device booted; "));
         Send(session, Event("example_boot", "20261226120000", 3, "image unit ready\n"));
         Send(session, Event("example_task", "20261226120001", 2, "one task descriptor done\n"));
+        lock.lock();
+        sent_ = true;
+        changed_.notify_all();
     } else if (type == TRACE_MSG_END && link_ != nullptr) {
         HDC_SESSION link = link_;
         ended_ = true;
@@ -119,6 +122,12 @@ void SimulatedTraceDevice::OnMessage(HDC_SESSION session, const Bytes& bytes)
     }
 }
 
+bool SimulatedTraceDevice::WaitForEvents()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return sent_; });
+}
+
 bool SimulatedTraceDevice::WaitForEnd()
 {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -127,7 +136,11 @@ bool SimulatedTraceDevice::WaitForEnd()
 
 DeviceTraceRun::DeviceTraceRun(int32_t devId) : devId_(devId)
 {
-    std::printf("device %d: trace collection started, result %d\n", devId_, VtraceReportStart(devId_));
+    const TraStatus started = VtraceReportStart(devId_);
+    // The device sends its events once the link is up; a stop before that would end the stream first.
+    const bool linked = started == 0 && device_.WaitForEvents();
+    std::printf("device %d: trace collection started, result %d%s\n", devId_, started,
+                started == 0 && !linked ? " (the device's link did not come up)" : "");
 }
 
 DeviceTraceRun::~DeviceTraceRun()

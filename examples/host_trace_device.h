@@ -24,7 +24,8 @@ public:
     SimulatedTraceDevice(const SimulatedTraceDevice&) = delete;
     SimulatedTraceDevice& operator=(const SimulatedTraceDevice&) = delete;
 
-    // Waits (up to 5 s) until the device has sent its events and ended the stream.
+    // Wait (up to 5 s) until the device has sent its events, and until it has ended the stream.
+    bool WaitForEvents();
     bool WaitForEnd();
 
 private:
@@ -34,6 +35,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     HDC_SESSION link_ = nullptr;
+    bool sent_ = false;
     bool ended_ = false;
 };
 

@@ -20,6 +20,9 @@ echo "== the test-only op type: two 1 KiB workspace blocks, three descriptors la
 echo "   its trace files: one line per step, one binary record per request"
 find "$VELMAR_WORK_PATH/vtrace" -name 'schedule_tracer_example_host_*' -newer "$test_plugin" | sort | tail -n 2
 
+echo "== the same node while the trace client collects a simulated device 3's trace events into event files"
+"$host" --plugin "$test_plugin" --op VixoTestScripted --trace-device 3
+
 echo "== the same node without a stream: the launch is refused"
 "$host" --plugin "$test_plugin" --op VixoTestScripted --no-stream || true
 

@@ -65,7 +65,7 @@ void CollectFiles(const std::string& root, const std::string& rel, std::map<std:
             }
             CollectFiles(root, path, files, dirs);
         } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 &&
-                   path.find("_event_") != std::string::npos) {
+                   path.find("_event_") != std::string::npos && name.rfind("schedule_tracer_", 0) != 0) {
             std::ifstream in(root + path, std::ios::binary);
             std::stringstream content;
             content << in.rdbuf();

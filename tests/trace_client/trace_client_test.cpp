@@ -127,6 +127,9 @@ TEST_P(HelloReplies, AFailedHelloEndsTheThreadWithoutALinkAndTheNextStartTriesAg
         return CountMessages(DLOG_WARN, "send hello failed, devId=3.") == 1;
     }());
     EXPECT_THAT(StartTimeouts(kDev), IsEmpty());
+    for (int i = 0; i < 1000 && VtraceThreadSingleTask(kDev); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     // The thread ended by itself: a start replaces it instead of reporting it running.
     ASSERT_EQ(VtraceReportStart(kDev), 0);
     EXPECT_EQ(CountMessages(DLOG_INFO, "thread has been started, devId=3."), 0);
