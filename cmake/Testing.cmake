@@ -45,3 +45,32 @@ function(vixo_add_fuzzer name)
     COMMAND sh -c "rm -rf ${corpus} && mkdir -p ${corpus} && ${seed_cmd} $<TARGET_FILE:${name}> -runs=${ARG_RUNS} -max_total_time=60 -rss_limit_mb=2048 ${corpus}")
   set_tests_properties(${name} PROPERTIES LABELS fuzz)
 endfunction()
+
+# vixo_expect_example_host_run(NAME WORKSPACE BUILT LAUNCHED): the test ExampleHost.RunsNAME passes
+# when the host's report shows WORKSPACE, a successful task request, BUILT and LAUNCHED, in that
+# order. A pass expression makes ctest ignore the exit code, so sanitizer findings fail it by their
+# text.
+function(vixo_expect_example_host_run name workspace built launched)
+  set_tests_properties(ExampleHost.Runs${name} PROPERTIES
+    PASS_REGULAR_EXPRESSION "${workspace}.*task request 1: result 0x0 \\(success\\).*${built}.*launched: ${launched}"
+    FAIL_REGULAR_EXPRESSION "report ;AddressSanitizer;runtime error")
+endfunction()
+
+# vixo_add_example_host_runs(LAUNCHED ROW...): one example-host run of the plug-in per row
+# "NAME|WORKSPACE|BUILT|ARGUMENTS" (ARGUMENTS: the host's arguments after --plugin), each expected
+# as vixo_expect_example_host_run says. Rows cannot hold a semicolon.
+function(vixo_add_example_host_runs launched)
+  if(NOT TARGET vixo_example_host)
+    return()
+  endif()
+  foreach(run IN LISTS ARGN)
+    string(REPLACE "|" ";" fields "${run}")
+    list(GET fields 0 name)
+    list(GET fields 1 workspace)
+    list(GET fields 2 built)
+    list(GET fields 3 arguments)
+    separate_arguments(arguments UNIX_COMMAND "${arguments}")
+    add_test(NAME ExampleHost.Runs${name} COMMAND vixo_example_host --plugin $<TARGET_FILE:vixo_rtkernel> ${arguments})
+    vixo_expect_example_host_run(${name} "${workspace}" "${built}" "${launched}")
+  endforeach()
+endfunction()

@@ -16,6 +16,19 @@ using mpi_standin::CallKind;
 // sin and cos may differ in their last bits between C libraries.
 constexpr float kTolerance = 1e-4F;
 
+// A Rotate node with an empty centre list; a constant border takes `fill` as attribute 5.
+NodeBuilder RotateNode(const TensorSpec& src, const TensorSpec& dst, float angle, bool expand = false,
+                       const char* interpolation = "bilinear", const char* padding = "edge", float fill = 0.0F)
+{
+    NodeBuilder builder("Rotate");
+    builder.Input(src).Output(dst).FloatAttr(angle).ListIntAttr({}).BoolAttr(expand).StringAttr(interpolation).StringAttr(
+        padding);
+    if (std::string(padding) == "constant") {
+        builder.FloatAttr(fill);
+    }
+    return builder;
+}
+
 struct MatrixRow {
     const char* name;
     int64_t srcW, srcH, dstW, dstH;
@@ -92,16 +105,7 @@ TEST_F(RotateTest, QuarterTurnCosineIsTheFloatOfTheDoubleCosine)
 
 TEST_F(RotateTest, RunsToOneLaunchOnTheWarpEngineWithTheConstantBorder)
 {
-    auto node = NodeBuilder("Rotate")
-                    .Input(RgbSpec(480, 640))
-                    .Output(RgbSpec(480, 640))
-                    .FloatAttr(10.0F)
-                    .ListIntAttr({})
-                    .BoolAttr(false)
-                    .StringAttr("nearest")
-                    .StringAttr("constant")
-                    .FloatAttr(2.5F)
-                    .Build();
+    auto node = RotateNode(RgbSpec(480, 640), RgbSpec(480, 640), 10.0F, false, "nearest", "constant", 2.5F).Build();
     auto result = driver_.Run(*node);
     ASSERT_EQ(result.taskResults, std::vector<uint32_t>{0}) << ::testing::PrintToString(ReportLines());
     EXPECT_THAT(ExecutorMethods(), ElementsAre("SetWarpAffineParams"));
@@ -120,15 +124,7 @@ TEST_F(RotateTest, RunsToOneLaunchOnTheWarpEngineWithTheConstantBorder)
 
 TEST_F(RotateTest, EdgeBorderNeedsNoPaddingValueAndLeavesTheValuesZero)
 {
-    auto node = NodeBuilder("Rotate")
-                    .Input(RgbSpec(480, 640))
-                    .Output(RgbSpec(480, 640))
-                    .FloatAttr(10.0F)
-                    .ListIntAttr({})
-                    .BoolAttr(false)
-                    .StringAttr("bilinear")
-                    .StringAttr("edge")
-                    .Build();
+    auto node = RotateNode(RgbSpec(480, 640), RgbSpec(480, 640), 10.0F).Build();
     ASSERT_EQ(RunKernel(*node, "Rotate").cmdlist, 0U) << ::testing::PrintToString(ReportLines());
     auto set = mpi_standin::GeometryCallsOf("SetWarpAffineParams")[0];
     EXPECT_EQ(set.config.border_type, 1U);
@@ -151,15 +147,7 @@ TEST_F(RotateTest, ArgumentLimitStaysFixedButNeverExceedsTheBuffer)
 
 TEST_F(RotateTest, PlanarSourcesAreSplitIntoPlanesBeforeTheBuild)
 {
-    auto node = NodeBuilder("Rotate")
-                    .Input(RgbSpec(480, 640, ko::FORMAT_NCHW))
-                    .Output(RgbSpec(480, 640, ko::FORMAT_NCHW))
-                    .FloatAttr(10.0F)
-                    .ListIntAttr({})
-                    .BoolAttr(false)
-                    .StringAttr("bilinear")
-                    .StringAttr("edge")
-                    .Build();
+    auto node = RotateNode(RgbSpec(480, 640, ko::FORMAT_NCHW), RgbSpec(480, 640, ko::FORMAT_NCHW), 10.0F).Build();
     ASSERT_EQ(RunKernel(*node, "Rotate").cmdlist, 0U) << ::testing::PrintToString(ReportLines());
     EXPECT_EQ(mpi_standin::GeometryCallsOf("SetWarpAffineParams")[0].src.picture_format, PIXEL_FORMAT_RGB_888_PLANAR);
     EXPECT_THAT(ExecutorMethods(), ElementsAre("SetWarpAffineParams", "SplitRGBPlannerTo3Y8"));
@@ -167,15 +155,7 @@ TEST_F(RotateTest, PlanarSourcesAreSplitIntoPlanesBeforeTheBuild)
 
 TEST_F(RotateTest, PicturesBeyondThe32kLimitsAreRefusedByTheChecks)
 {
-    auto node = NodeBuilder("Rotate")
-                    .Input(RgbSpec(480, 5))
-                    .Output(RgbSpec(480, 640))
-                    .FloatAttr(10.0F)
-                    .ListIntAttr({})
-                    .BoolAttr(false)
-                    .StringAttr("bilinear")
-                    .StringAttr("edge")
-                    .Build();
+    auto node = RotateNode(RgbSpec(480, 5), RgbSpec(480, 640), 10.0F).Build();
     KernelRun run = RunKernel(*node, "Rotate");
     ASSERT_EQ(run.args, 0U);
     EXPECT_EQ(run.cmdlist, 0xFFFFFFFFU);

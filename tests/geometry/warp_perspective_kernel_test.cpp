@@ -24,17 +24,19 @@ protected:
         workspace_ = {blocks_[0].data(), blocks_[1].data()};
         mpi_standin::SetLutFill(true);
     }
-    NodeBuilder PerspectiveNode(const char* mode, const char* border, bool withConstant)
+    NodeBuilder PerspectiveNode(const char* mode, const char* border, bool withConstant,
+                                const TensorSpec& src = RgbSpec(480, 640), const TensorSpec& dst = RgbSpec(240, 320),
+                                const char* layout = "HWC")
     {
         NodeBuilder builder("WarpPerspective");
-        builder.Input(RgbSpec(480, 640)).Input(HostSpec(perspective_, {3, 3}, ko::DT_DOUBLE)).Output(RgbSpec(240, 320));
+        builder.Input(src).Input(HostSpec(perspective_, {3, 3}, ko::DT_DOUBLE)).Output(dst);
         builder.AbsentAttr().AbsentAttr().StringAttr(mode).StringAttr(border);
         if (withConstant) {
             builder.FloatAttr(2.5F);
         } else {
             builder.AbsentAttr();
         }
-        builder.StringAttr("HWC");
+        builder.StringAttr(layout);
         return builder;
     }
     std::vector<std::vector<uint8_t>> blocks_;
@@ -104,17 +106,7 @@ TEST_F(WarpPerspectiveTest, ConstantBorderTakesItsValueAndNearestIsCodeOne)
 TEST_F(WarpPerspectiveTest, AWiderSourceBuildsTheTableButFailsTheFourKChecks)
 {
     UseHostWorkspace();
-    auto node = NodeBuilder("WarpPerspective")
-                    .Input(RgbSpec(480, 4097))
-                    .Input(HostSpec(perspective_, {3, 3}, ko::DT_DOUBLE))
-                    .Output(RgbSpec(240, 320))
-                    .AbsentAttr()
-                    .AbsentAttr()
-                    .StringAttr("bilinear")
-                    .StringAttr("BORDER_REPLICATE")
-                    .AbsentAttr()
-                    .StringAttr("HWC")
-                    .Build();
+    auto node = PerspectiveNode("bilinear", "BORDER_REPLICATE", false, RgbSpec(480, 4097)).Build();
     KernelRun run = RunKernel(*node, "WarpPerspective");
     ASSERT_EQ(run.args, 0U);
     EXPECT_EQ(run.cmdlist, 0xFFFFFFFFU);
@@ -125,16 +117,8 @@ TEST_F(WarpPerspectiveTest, AWiderSourceBuildsTheTableButFailsTheFourKChecks)
 TEST_F(WarpPerspectiveTest, PlanarSourcesAreSplitBeforeTheBuild)
 {
     UseHostWorkspace();
-    auto node = NodeBuilder("WarpPerspective")
-                    .Input(RgbSpec(480, 640, ko::FORMAT_NCHW))
-                    .Input(HostSpec(perspective_, {3, 3}, ko::DT_DOUBLE))
-                    .Output(RgbSpec(240, 320, ko::FORMAT_NCHW))
-                    .AbsentAttr()
-                    .AbsentAttr()
-                    .StringAttr("bilinear")
-                    .StringAttr("BORDER_REPLICATE")
-                    .AbsentAttr()
-                    .StringAttr("CHW")
+    auto node = PerspectiveNode("bilinear", "BORDER_REPLICATE", false, RgbSpec(480, 640, ko::FORMAT_NCHW),
+                                RgbSpec(240, 320, ko::FORMAT_NCHW), "CHW")
                     .Build();
     ASSERT_EQ(RunKernel(*node, "WarpPerspective").cmdlist, 0U) << ::testing::PrintToString(ReportLines());
     EXPECT_THAT(ExecutorMethods(), ElementsAre("GetPerspectiveLutForExCpy", "SetRemapPara", "SplitRGBPlannerTo3Y8"));
@@ -145,18 +129,8 @@ TEST_F(WarpPerspectiveTest, ATableLargerThanTheSizedWorkspaceIsRefusedBeforeItIs
     UseHostWorkspace();
     // The workspace request reads the output shape by the layout attribute (HWC: 240 x 3); the task
     // reads the NCHW tensor as 320 x 240, whose table would overrun the workspace sized for it.
-    TensorSpec out = RgbSpec(240, 320, ko::FORMAT_NCHW);
-    TensorSpec src = RgbSpec(480, 640, ko::FORMAT_NCHW);
-    auto node = NodeBuilder("WarpPerspective")
-                    .Input(src)
-                    .Input(HostSpec(perspective_, {3, 3}, ko::DT_DOUBLE))
-                    .Output(out)
-                    .AbsentAttr()
-                    .AbsentAttr()
-                    .StringAttr("bilinear")
-                    .StringAttr("BORDER_REPLICATE")
-                    .AbsentAttr()
-                    .StringAttr("HWC")
+    auto node = PerspectiveNode("bilinear", "BORDER_REPLICATE", false, RgbSpec(480, 640, ko::FORMAT_NCHW),
+                                RgbSpec(240, 320, ko::FORMAT_NCHW))
                     .Build();
     KernelRun run = RunKernel(*node, "WarpPerspective");
     EXPECT_EQ(run.args, 0xFFFFFFFFU) << ::testing::PrintToString(ReportLines());
