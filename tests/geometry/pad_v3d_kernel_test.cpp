@@ -70,7 +70,7 @@ void PrintTo(const RowsRow& row, std::ostream* os)
     *os << row.name;
 }
 
-TensorSpec Spec(std::vector<int64_t> dims, ko::Format format, ko::DataType type)
+TensorSpec PictureTensor(std::vector<int64_t> dims, ko::Format format, ko::DataType type)
 {
     TensorSpec tensorSpec;
     tensorSpec.dims = std::move(dims);
@@ -95,11 +95,11 @@ TEST_P(PadV3DRows, HeightAndWidthRowsFollowLayoutAndRank)
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PadV3DRows,
     ::testing::Values(
-        RowsRow{"PlanarRankFour", Spec({1, 3, 224, 224}, ko::FORMAT_NCHW, ko::DT_UINT8), {{0, 0}, {0, 0}, {1, 2}, {3, 4}}},
-        RowsRow{"PackedFloatRankThree", Spec({224, 224, 3}, ko::FORMAT_NHWC, ko::DT_FLOAT), {{1, 2}, {3, 4}, {0, 0}}},
-        RowsRow{"PlanarFloatRankThree", Spec({3, 224, 224}, ko::FORMAT_NCHW, ko::DT_FLOAT), {{0, 0}, {1, 2}, {3, 4}}},
+        RowsRow{"PlanarRankFour", PictureTensor({1, 3, 224, 224}, ko::FORMAT_NCHW, ko::DT_UINT8), {{0, 0}, {0, 0}, {1, 2}, {3, 4}}},
+        RowsRow{"PackedFloatRankThree", PictureTensor({224, 224, 3}, ko::FORMAT_NHWC, ko::DT_FLOAT), {{1, 2}, {3, 4}, {0, 0}}},
+        RowsRow{"PlanarFloatRankThree", PictureTensor({3, 224, 224}, ko::FORMAT_NCHW, ko::DT_FLOAT), {{0, 0}, {1, 2}, {3, 4}}},
         // Rows beyond the width row are not looked at.
-        RowsRow{"PackedRankFourWithExtraRows", Spec({1, 224, 224, 3}, ko::FORMAT_NHWC, ko::DT_UINT8),
+        RowsRow{"PackedRankFourWithExtraRows", PictureTensor({1, 224, 224, 3}, ko::FORMAT_NHWC, ko::DT_UINT8),
                 {{9, 9}, {1, 2}, {3, 4}, {9, 9}, {9, 9}}}),
     [](const ::testing::TestParamInfo<RowsRow>& info) { return std::string(info.param.name); });
 
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         PadRefusalRow{"ModeInCapitals", RgbSpec(224, 224), {{0, 0}, {1, 2}, {3, 4}, {0, 0}}, "Constant",
                       {"EN0001 value=Constant param=Border mode reason=do not support border mode Constant.",
                        "EN9999 Get PadV3D info fail."}},
-        PadRefusalRow{"YuvSource", Spec({1, 480, 640, 1}, static_cast<ko::Format>(ko::FORMAT_YUV | (1 << 8)), ko::DT_UINT8),
+        PadRefusalRow{"YuvSource", PictureTensor({1, 480, 640, 1}, static_cast<ko::Format>(ko::FORMAT_YUV | (1 << 8)), ko::DT_UINT8),
                       {{0, 0}, {1, 2}, {3, 4}, {0, 0}}, "constant",
                       {"EN0001 value=1 param=Input pic format reason=do not support input format 1.",
                        "EN9999 Get PadV3D BorderInfo fail.", "EN9999 Get PadV3D info fail."}}),

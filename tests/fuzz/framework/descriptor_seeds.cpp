@@ -45,22 +45,13 @@ constexpr uint8_t kHalf = 1;
 constexpr uint8_t kU8 = 4;
 const std::vector<int64_t> kPicture = {1, 16, 16, 3};
 
-std::vector<uint8_t> FloatBytes(const std::vector<float>& values)
-{
-    std::vector<uint8_t> bytes(values.size() * sizeof(float));
-    if (!values.empty()) {
-        std::memcpy(bytes.data(), values.data(), bytes.size());
-    }
-    return bytes;
-}
-
 // A picture in, configuration inputs of float values, a picture (or float tensor) out.
 NodeBytesWriter ColourNode(uint8_t opIdx, const std::vector<std::vector<float>>& configs, uint8_t outType = kU8)
 {
     NodeBytesWriter w;
     w.Header(static_cast<uint8_t>(1 + configs.size()), 1, 0, opIdx).Tensor(kNhwc, kU8, kPicture);
     for (const auto& values : configs) {
-        w.TensorWithHostData(kNd, kFloat, {static_cast<int64_t>(values.size())}, FloatBytes(values));
+        w.TensorWithHostData(kNd, kFloat, {static_cast<int64_t>(values.size())}, vixo_fuzz::ValueBytes(values));
     }
     w.Tensor(kNhwc, outType, kPicture);
     return w;

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,17 @@ struct FuzzNode {
     uint8_t blockSizeRule = kBlockSizeEqual;
     uint64_t rawBlockSize = 0;
 };
+
+// The bytes of `values` as host data of a tensor.
+template <typename T>
+std::vector<uint8_t> ValueBytes(const std::vector<T>& values)
+{
+    std::vector<uint8_t> bytes(values.size() * sizeof(T));
+    if (!values.empty()) {
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+    }
+    return bytes;
+}
 
 FuzzNode NodeFromBytes(const std::vector<std::string>& opTypes, const uint8_t* data, size_t size);
 

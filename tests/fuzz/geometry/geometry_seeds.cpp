@@ -42,16 +42,6 @@ constexpr uint8_t kDouble = 11;
 const std::vector<int64_t> kPicture = {1, 48, 64, 3};
 const std::vector<int64_t> kSmall = {1, 24, 32, 3};
 
-template <typename T>
-std::vector<uint8_t> Bytes(const std::vector<T>& values)
-{
-    std::vector<uint8_t> bytes(values.size() * sizeof(T));
-    if (!values.empty()) {
-        std::memcpy(bytes.data(), values.data(), bytes.size());
-    }
-    return bytes;
-}
-
 struct Seed {
     std::string name;
     NodeBytesWriter node;
@@ -75,9 +65,9 @@ NodeBytesWriter CropAndResize(uint8_t op, uint8_t flags, int64_t boxes)
         sizes.insert(sizes.end(), {16, 16});
     }
     NodeBytesWriter w = Picture(4, 1, op, flags);
-    w.TensorWithHostData(kNd, kFloat, {boxes, 4}, Bytes(box))
-        .TensorWithHostData(kNd, kInt32, {boxes}, Bytes(index))
-        .TensorWithHostData(kNd, kInt32, {boxes, 2}, Bytes(sizes))
+    w.TensorWithHostData(kNd, kFloat, {boxes, 4}, vixo_fuzz::ValueBytes(box))
+        .TensorWithHostData(kNd, kInt32, {boxes}, vixo_fuzz::ValueBytes(index))
+        .TensorWithHostData(kNd, kInt32, {boxes, 2}, vixo_fuzz::ValueBytes(sizes))
         .Tensor(kNhwc, kU8, {1, 16, 16, 3});
     w.AttrCount(2).FloatAttr(0.0F).StringAttr("bilinear");
     return w;
@@ -105,8 +95,8 @@ std::vector<Seed> Seeds()
     seeds.push_back({"crop_and_resize_257", CropAndResize(kCropAndResize, vixo_fuzz::kMany257, 257)});
     {
         NodeBytesWriter w = Picture(3, 1, kImgCrop);
-        w.TensorWithHostData(kNd, kInt32, {4}, Bytes(std::vector<int32_t>{2, 4, 34, 28}))
-            .TensorWithHostData(kNd, kInt32, {1}, Bytes(std::vector<int32_t>{0}))
+        w.TensorWithHostData(kNd, kInt32, {4}, vixo_fuzz::ValueBytes(std::vector<int32_t>{2, 4, 34, 28}))
+            .TensorWithHostData(kNd, kInt32, {1}, vixo_fuzz::ValueBytes(std::vector<int32_t>{0}))
             .Tensor(kNhwc, kU8, {1, 24, 32, 3})
             .AttrCount(1)
             .StringAttr("HWC");
@@ -142,7 +132,7 @@ std::vector<Seed> Seeds()
     }
     {
         NodeBytesWriter w = Picture(2, 1, kReverseV2);
-        w.TensorWithHostData(kNd, kInt32, {1}, Bytes(std::vector<int32_t>{-2})).Tensor(kNhwc, kU8, kPicture);
+        w.TensorWithHostData(kNd, kInt32, {1}, vixo_fuzz::ValueBytes(std::vector<int32_t>{-2})).Tensor(kNhwc, kU8, kPicture);
         seeds.push_back({"reverse", w});
     }
     seeds.push_back({"rotate", Rotate(45.0F)});
@@ -150,7 +140,7 @@ std::vector<Seed> Seeds()
     seeds.push_back({"rotate_huge", Rotate(3.0e38F)});
     {
         NodeBytesWriter w = Picture(2, 1, kWarpAffineV2);
-        w.TensorWithHostData(kNd, kFloat, {2, 3}, Bytes(std::vector<float>{1, 0, 2, 0, 1, 3}))
+        w.TensorWithHostData(kNd, kFloat, {2, 3}, vixo_fuzz::ValueBytes(std::vector<float>{1, 0, 2, 0, 1, 3}))
             .Tensor(kNhwc, kU8, kSmall)
             .AttrCount(3)
             .StringAttr("nearest")
@@ -158,7 +148,7 @@ std::vector<Seed> Seeds()
             .FloatAttr(INFINITY);
         seeds.push_back({"warp_affine", w});
         NodeBytesWriter shortMatrix = Picture(2, 1, kWarpAffineV2);
-        shortMatrix.TensorWithHostData(kNd, kFloat, {5}, Bytes(std::vector<float>{1, 0, 2, 0, 1}))
+        shortMatrix.TensorWithHostData(kNd, kFloat, {5}, vixo_fuzz::ValueBytes(std::vector<float>{1, 0, 2, 0, 1}))
             .Tensor(kNhwc, kU8, kSmall)
             .AttrCount(3)
             .StringAttr("bilinear")

@@ -224,13 +224,3 @@ void VtraceThreadJoinTask(int32_t devId)
     TraceLockGuard guard(&g_traceThreadMutex);
     TraceFree(TakeRecord(devId));
 }
-
-void VtraceThreadFree(int32_t devId)
-{
-    if (!ValidDevId(devId)) {
-        TRACE_LOGE("can not free vtrace recv thread, invalid devId=%d.", devId);
-        return;
-    }
-    TraceLockGuard guard(&g_traceThreadMutex);
-    TraceFree(TakeRecord(devId));
-}

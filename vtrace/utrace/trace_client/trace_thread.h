@@ -41,7 +41,6 @@ TRACE_EXPORT bool VtraceThreadCheckExist(int32_t devId);
 TRACE_EXPORT bool VtraceThreadCheckPid(int32_t devId);
 // Joins the thread (when this process made it) and frees its record.
 TRACE_EXPORT void VtraceThreadJoinTask(int32_t devId);
-TRACE_EXPORT void VtraceThreadFree(int32_t devId);
 }
 
 #endif
