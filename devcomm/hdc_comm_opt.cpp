@@ -15,7 +15,6 @@ namespace Oxa {
 namespace {
 
 constexpr int HDC_SERVICE_MAX = HDC_SERVICE_TYPE_USER_END;
-constexpr int HDC_NB_READ_TRIES = 141;
 
 // Reads a base-10 int from the start of `text` as the standard string-to-int conversion does:
 // leading white space and a sign allowed, reading stops at the first non-digit; no digits or a
@@ -220,14 +219,23 @@ int HdcCommOpt::Read(OptHandle session, void** buf, int& len, int flag)
     if (flag != COMM_OPT_NOBLOCK) {
         return HdcReadTimeout(source, static_cast<uint32_t>(flag), buf, &len);
     }
-    for (int attempt = 1; attempt <= HDC_NB_READ_TRIES; ++attempt) {
-        int ret = HdcReadNb(source, buf, &len);
+    return HdcPollRead(source, buf, &len, nullptr);
+}
+
+int HdcPollRead(void* session, void** buf, int* len, const WaitLimit* limit)
+{
+    for (int attempt = 1; attempt <= HDC_POLL_TRIES; ++attempt) {
+        int ret = HdcReadNb(session, buf, len);
         if (ret != HDC_READ_NO_DATA) {
             return ret;
         }
+        if (limit != nullptr && limit->Reached()) {
+            OXA_LOGW("poll ended by its wait limit after %d times", attempt);
+            return -1;
+        }
         (void)zqSleep(static_cast<uint32_t>(attempt));
     }
-    OXA_LOGW("no received request in %d times", HDC_NB_READ_TRIES + 1);
+    OXA_LOGW("no received request in %d times", HDC_POLL_TRIES + 1);
     return -1;
 }
 

@@ -4,6 +4,7 @@
 // The communication option over the driver's host-device channel.
 
 #include "oxa_comm_opt.h"
+#include "oxa_wait_limit.h"
 
 namespace Oxa {
 
@@ -25,6 +26,13 @@ public:
     std::shared_ptr<OxaDevice> GetDevice() override;
     void Timer() const override;
 };
+
+// The option's non-blocking poll: HDC_POLL_TRIES attempts, pausing 1, 2, ... ms after each one
+// that finds no data (HDC_POLL_SPAN_MS in all). With a limit it also ends, as finding nothing,
+// once the limit is reached.
+constexpr int HDC_POLL_TRIES = 141;
+constexpr uint32_t HDC_POLL_SPAN_MS = HDC_POLL_TRIES * (HDC_POLL_TRIES + 1) / 2;
+OXA_EXPORT int HdcPollRead(void* session, void** buf, int* len, const WaitLimit* limit);
 
 }  // namespace Oxa
 

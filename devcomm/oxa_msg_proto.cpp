@@ -98,21 +98,7 @@ int OxaMsgProto::GetStringMsgData(const CommHandle& handle, std::string& out)
     if (ret != PROTO_OK) {
         return ret;
     }
-    const MsgProto* msg = nullptr;
-    ret = CheckReceivedMsg(received.buf, received.len, MsgFit::HeaderOnly, &msg);
-    if (ret != PROTO_OK) {
-        return ret;
-    }
-    if (msg->status == MSG_STATUS_FILE_DATA) {
-        OXA_LOGE("receive request status(%d) exception", msg->status);
-        return PROTO_MALFORMED;
-    }
-    ret = CheckReceivedMsg(received.buf, received.len, MsgFit::Exact, &msg);
-    if (ret != PROTO_OK) {
-        return ret;
-    }
-    out.assign(reinterpret_cast<const char*>(MsgPayload(msg)), msg->sliceLen);
-    return PROTO_OK;
+    return TakeStringMsg(received, out);
 }
 
 int OxaMsgProto::SendResponse(const CommHandle& handle, uint16_t reqType, uint16_t devId, MsgStatus status)

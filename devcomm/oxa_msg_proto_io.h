@@ -5,7 +5,10 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "oxa_msg_proto_header.h"
+#include "oxa_wait_limit.h"
 #include "oxacore_api.h"
 
 namespace Oxa {
@@ -34,6 +37,11 @@ int WriteMsg(const CommHandle& handle, const MsgProto& msg);
 // Reads one message with the registry's read `flag`: PROTO_OK with a buffer of a positive length,
 // PROTO_READ_TIMEOUT when the timed wait expired, PROTO_CHANNEL_ERROR when nothing came.
 int ReadMsg(const CommHandle& handle, int flag, ReceivedMsg& out);
+// Reads one message from a channel session with the option's poll, which also ends at `limit`:
+// PROTO_OK with a buffer of a positive length, PROTO_CHANNEL_ERROR when nothing came.
+int PollMsgWithin(void* session, const WaitLimit& limit, ReceivedMsg& out);
+// The payload of a received data or control message as text: PROTO_OK or PROTO_MALFORMED.
+int TakeStringMsg(const ReceivedMsg& received, std::string& out);
 
 }  // namespace Oxa
 

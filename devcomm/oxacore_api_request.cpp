@@ -1,12 +1,16 @@
 // One-shot requests by channel service: connect, send one request, optionally collect the replies
 // up to the end marker, and close again.
 
+#include "oxacore_api_request.h"
+
 #include <string>
 
 #include "cbnd/cbnd.h"
 #include "hdc_api.h"
+#include "hdc_comm_opt.h"
 #include "oxa_log.h"
 #include "oxa_msg_proto.h"
+#include "oxa_msg_proto_io.h"
 #include "oxacore_api.h"
 #include "oxacore_api_opt.h"
 #include "zqos/zqos.h"
@@ -15,37 +19,45 @@ namespace {
 
 // Pause after an empty reply (TIME_ONE_THOUSAND microseconds).
 constexpr uint32_t EMPTY_REPLY_PAUSE_MS = 1;
-// A device that only ever answers with empty replies is given up on after about as long as the
-// poll waits for a silent one (about 10 s), so neither the caller nor the tracer's unload hangs.
-constexpr uint32_t MAX_EMPTY_REPLIES = 10000;
 
 CommHandle LocalHandle(void* session)
 {
     return CommHandle{COMM_HDC, reinterpret_cast<OptHandle>(session), NR_COMPONENTS, 0, nullptr};
 }
 
-int ReadSettingResult(void* session, char* result, uint32_t resultLen)
+int GiveUpExchange()
+{
+    OXA_LOGE("device did not end the request within %u ms, or the caller stopped it", Oxa::HDC_POLL_SPAN_MS);
+    return Oxa::PROTO_CHANNEL_ERROR;
+}
+
+// The whole exchange gets as long as the poll waits for a silent device: a device that keeps
+// replying without the end message must not hold the caller (or the tracer's unload) for ever.
+int ReadSettingResult(void* session, char* result, uint32_t resultLen, const Oxa::WaitLimit& limit)
 {
     if (session == nullptr || result == nullptr) {
         return -1;
     }
-    uint32_t emptyInRow = 0;
     for (;;) {
-        CommHandle handle = LocalHandle(session);
+        if (limit.Reached()) {
+            return GiveUpExchange();
+        }
+        Oxa::ReceivedMsg received;
         std::string reply;
-        int ret = Oxa::OxaMsgProto::GetStringMsgData(handle, reply);
+        int ret = Oxa::PollMsgWithin(session, limit, received);
+        if (ret == Oxa::PROTO_CHANNEL_ERROR && limit.Reached()) {
+            return GiveUpExchange();
+        }
+        if (ret == Oxa::PROTO_OK) {
+            ret = Oxa::TakeStringMsg(received, reply);
+        }
         if (ret != Oxa::PROTO_OK) {
             return ret;
         }
         if (reply.empty()) {
-            if (++emptyInRow >= MAX_EMPTY_REPLIES) {
-                OXA_LOGE("device sent %u empty replies in a row without the end message", emptyInRow);
-                return Oxa::PROTO_CHANNEL_ERROR;
-            }
             (void)zqSleep(EMPTY_REPLY_PAUSE_MS);
             continue;
         }
-        emptyInRow = 0;
         if (Oxa::IsEndMsg(reply)) {
             return 0;
         }
@@ -57,8 +69,11 @@ int ReadSettingResult(void* session, char* result, uint32_t resultLen)
     }
 }
 
-int OxaSendMsgToServerByType(drvHdcServiceType service, const tlv_req* req, char* result, uint32_t resultLen)
+int OxaSendMsgToServerByType(drvHdcServiceType service, const tlv_req* req, char* result, uint32_t resultLen,
+                             const std::atomic<bool>* stop)
 {
+    const Oxa::WaitLimit limit{std::chrono::steady_clock::now() + std::chrono::milliseconds(Oxa::HDC_POLL_SPAN_MS),
+                               stop};
     // A negative length would become a huge unsigned one.
     if (req->len < 0) {
         OXA_LOGE("request value length(%d) is negative", req->len);
@@ -85,7 +100,7 @@ int OxaSendMsgToServerByType(drvHdcServiceType service, const tlv_req* req, char
     if (ret != Oxa::PROTO_OK) {
         OXA_LOGE("Write level info to device failed by hdc, result=%d.", ret);
     } else if (result != nullptr) {
-        ret = ReadSettingResult(session, result, resultLen);
+        ret = ReadSettingResult(session, result, resultLen, limit);
     }
     (void)Oxa::HdcSessionDestroy(session);
     (void)Oxa::HdcClientDestroy(client);
@@ -94,12 +109,18 @@ int OxaSendMsgToServerByType(drvHdcServiceType service, const tlv_req* req, char
 
 }  // namespace
 
-int32_t OxaSendMsgAndGetResultByType(drvHdcServiceType service, const tlv_req* req, char* result, uint32_t resultLen)
+int32_t Oxa::SendMsgAndGetResultUntil(drvHdcServiceType service, const tlv_req* req, char* result,
+                                      uint32_t resultLen, const std::atomic<bool>* stop)
 {
     if (req == nullptr || result == nullptr) {
         return -1;
     }
-    return OxaSendMsgToServerByType(service, req, result, resultLen);
+    return OxaSendMsgToServerByType(service, req, result, resultLen, stop);
+}
+
+int32_t OxaSendMsgAndGetResultByType(drvHdcServiceType service, const tlv_req* req, char* result, uint32_t resultLen)
+{
+    return Oxa::SendMsgAndGetResultUntil(service, req, result, resultLen, nullptr);
 }
 
 int32_t OxaSendMsgAndNoResultByType(drvHdcServiceType service, const tlv_req* req)
@@ -107,5 +128,5 @@ int32_t OxaSendMsgAndNoResultByType(drvHdcServiceType service, const tlv_req* re
     if (req == nullptr) {
         return -1;
     }
-    return OxaSendMsgToServerByType(service, req, nullptr, 0);
+    return OxaSendMsgToServerByType(service, req, nullptr, 0, nullptr);
 }

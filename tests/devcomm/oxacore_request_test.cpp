@@ -1,11 +1,17 @@
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devcomm_fixture.h"
+#include "hdc_comm_opt.h"
 #include "oxa_msg_proto_header.h"
 #include "oxacore_api.h"
+#include "oxacore_api_request.h"
 
 namespace {
 
@@ -109,15 +115,122 @@ INSTANTIATE_TEST_SUITE_P(
                     OneShotCase{"noSession", {}, HdcCall::SessionConnect, DRV_ERROR_INNER_ERR, -1}),
     [](const testing::TestParamInfo<OneShotCase>& info) { return std::string(info.param.name); });
 
-TEST_F(OneShotTest, EndlessEmptyRepliesEndWithAFailure)
+// A device that answers a request from a thread of its own with "x" and an empty reply in turn,
+// one every 2 ms and never the end message, until the host closes the session or `forMs` passed.
+class StreamingDevice {
+public:
+    explicit StreamingDevice(int forMs) : forMs_(forMs) {}
+    ~StreamingDevice() { Join(); }
+
+    void Start(HDC_SESSION session)
+    {
+        thread_ = std::thread([this, session] {
+            auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(forMs_);
+            for (unsigned n = 0; std::chrono::steady_clock::now() < end; ++n) {
+                velmar_hal::Bytes reply = devcomm_test::EncodeMsg(DataMsg(n % 2 == 0 ? "x" : ""));
+                if (!velmar_hal::PeerSend(session, hdc_test::Packet(reply, true))) {
+                    hostClosedFirst_ = true;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+
+    // True when the host closed the session while the device was still talking.
+    bool HostClosedFirst()
+    {
+        Join();
+        return hostClosedFirst_;
+    }
+
+private:
+    void Join()
+    {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    int forMs_;
+    std::thread thread_;
+    bool hostClosedFirst_ = false;
+};
+
+// Sets `flag` after `ms` from a thread of its own.
+class DelayedStop {
+public:
+    DelayedStop(std::atomic<bool>& flag, int ms)
+        : thread_([&flag, ms] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+              flag.store(true, std::memory_order_release);
+          })
+    {
+    }
+    ~DelayedStop() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+class OneShotTimeTest : public OneShotTest {
+protected:
+    void SetUp() override
+    {
+        OneShotTest::SetUp();
+        zqos_standin::SetInstantSleep(false);
+    }
+
+    void StreamReplies(StreamingDevice& device)
+    {
+        OnMessage([&device](HDC_SESSION session, const PeerMsg&) { device.Start(session); });
+    }
+};
+
+TEST_F(OneShotTimeTest, DeviceThatNeverEndsCannotHoldTheRequestBeyondThePoll)
 {
-    // The end message behind them is never read: the exchange gave up before it.
-    std::vector<PeerMsg> replies(10000, DataMsg(""));
-    replies.push_back(DataMsg(END_MSG));
-    Answer(replies);
+    // The device would go on for three polls; the request gives up after one.
+    StreamingDevice device(3 * static_cast<int>(Oxa::HDC_POLL_SPAN_MS));
+    StreamReplies(device);
     TlvRequest request(IDE_TRACE_REQ, 0, "x");
     EXPECT_EQ(OxaSendMsgAndGetResultByType(HDC_SERVICE_TYPE_BBOX, request.req(), result_.data(), 16), 10);
-    EXPECT_TRUE(Logged("empty replies in a row without the end message"));
+    EXPECT_TRUE(device.HostClosedFirst());
+    EXPECT_EQ(result_[0], 'x');
+    EXPECT_TRUE(Logged("device did not end the request within 10011 ms"));
+}
+
+TEST_F(OneShotTimeTest, StopEndsTheRequestWhileTheDeviceTalks)
+{
+    // Ends before the poll's time would: only the stop can end the request while it talks.
+    StreamingDevice device(static_cast<int>(Oxa::HDC_POLL_SPAN_MS) / 2);
+    StreamReplies(device);
+    std::atomic<bool> stop{false};
+    DelayedStop stopper(stop, 100);
+    TlvRequest request(IDE_TRACE_REQ, 0, "x");
+    EXPECT_EQ(Oxa::SendMsgAndGetResultUntil(HDC_SERVICE_TYPE_BBOX, request.req(), result_.data(), 16, &stop), 10);
+    EXPECT_TRUE(device.HostClosedFirst());
+}
+
+TEST_F(OneShotTimeTest, StopEndsThePollOnASilentDevice)
+{
+    std::atomic<bool> stop{false};
+    DelayedStop stopper(stop, 100);
+    TlvRequest request(IDE_TRACE_REQ, 0, "x");
+    EXPECT_EQ(Oxa::SendMsgAndGetResultUntil(HDC_SERVICE_TYPE_BBOX, request.req(), result_.data(), 16, &stop), 10);
+    std::vector<uint32_t> pauses = zqos_standin::Sleeps();
+    uint32_t paused = std::accumulate(pauses.begin(), pauses.end(), 0u);
+    EXPECT_LT(paused, Oxa::HDC_POLL_SPAN_MS / 2);
+    EXPECT_TRUE(Logged("poll ended by its wait limit"));
+}
+
+TEST_F(OneShotTest, StopSetBeforehandReadsNothing)
+{
+    Answer({DataMsg(END_MSG)});
+    std::atomic<bool> stop{true};
+    TlvRequest request(IDE_TRACE_REQ, 0, "x");
+    EXPECT_EQ(Oxa::SendMsgAndGetResultUntil(HDC_SERVICE_TYPE_BBOX, request.req(), result_.data(), 16, &stop), 10);
+    EXPECT_EQ(velmar_hal::CallCount(HdcCall::Recv), 0u);
+    EXPECT_EQ(AllReceived().size(), 1u);
 }
 
 TEST_F(OneShotTest, RefusedBeforeConnecting)
