@@ -16,6 +16,7 @@
 #include "utils/trace_system.h"
 #include "utrace/vtrace_api.h"
 #include "velmarlog/log_control.h"
+#include "zqos/zqos_control.h"
 
 namespace trace_client_test {
 namespace {
@@ -80,6 +81,19 @@ TEST_F(ReceiveThread, StartStopStartJoinsTheFirstThreadAndMakesANewOne)
     EXPECT_EQ(CountMessages(DLOG_INFO, "vtrace recv thread exited, devId=3."), 1) << "joined before the new start";
     ASSERT_TRUE(WaitForLinks(kDev, 2));
     EXPECT_EQ(Hellos(kDev), 2U);
+}
+
+TEST_F(ReceiveThread, TheThreadIsJoinableWithTheCreatorsSchedulingAndItsOwnStack)
+{
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    const zqThreadAttr attr = zqos_standin::LastThreadAttr();
+    EXPECT_EQ(attr.detachFlag, 0);
+    EXPECT_EQ(attr.priorityFlag, 0);
+    EXPECT_EQ(attr.priority, 0);
+    EXPECT_EQ(attr.policyFlag, 0);
+    EXPECT_EQ(attr.policy, 0);
+    EXPECT_EQ(attr.stackFlag, 1);
+    EXPECT_EQ(attr.stackSize, 128U * 1024U);
 }
 
 TEST_F(ReceiveThread, ASecondStartOfARunningDeviceMakesNothing)

@@ -25,7 +25,9 @@ TEST(TraceThreads, JoinableThreadWithStackSizeRunsAndKeepsAShortName)
     ThreadProbe probe = {};
     zqThread thread;
     const zqUserBlock_t block = {NameAndRecord, &probe};
-    const zqThreadAttr attr = {128 * 1024, 0};
+    zqThreadAttr attr = {};
+    attr.stackFlag = 1;
+    attr.stackSize = 128 * 1024;
     ASSERT_EQ(TraceCreateTaskWithThreadAttr(&thread, &block, &attr), ZQ_SUCCESS);
     ASSERT_EQ(TraceJoinTask(&thread), ZQ_SUCCESS);
     EXPECT_EQ(probe.nameRet, ZQ_SUCCESS);
@@ -33,6 +35,19 @@ TEST(TraceThreads, JoinableThreadWithStackSizeRunsAndKeepsAShortName)
     const zqUserBlock_t noFunc = {nullptr, nullptr};
     EXPECT_EQ(TraceCreateTaskWithThreadAttr(&thread, &noFunc, &attr), ZQ_INVALID_PARAM);
     EXPECT_EQ(zqSleep(1), ZQ_SUCCESS);
+}
+
+TEST(TraceThreads, AStackSizeAppliesOnlyWithItsFlag)
+{
+    ThreadProbe probe = {};
+    zqThread thread;
+    const zqUserBlock_t block = {NameAndRecord, &probe};
+    zqThreadAttr attr = {};
+    attr.stackSize = 1;  // far below any stack the system accepts
+    ASSERT_EQ(TraceCreateTaskWithThreadAttr(&thread, &block, &attr), ZQ_SUCCESS);
+    ASSERT_EQ(TraceJoinTask(&thread), ZQ_SUCCESS);
+    attr.stackFlag = 1;
+    EXPECT_EQ(TraceCreateTaskWithThreadAttr(&thread, &block, &attr), ZQ_ERROR);
 }
 
 }  // namespace

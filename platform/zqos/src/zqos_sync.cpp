@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sched.h>
 
 namespace {
 
@@ -42,9 +43,57 @@ void Record(uint32_t milliSecond)
     }
 }
 
+// Never destroyed, like the sleep log.
+struct ThreadAttrLog {
+    std::mutex mutex;
+    zqThreadAttr last{};
+};
+
+ThreadAttrLog& AttrLog()
+{
+    static ThreadAttrLog* log = new ThreadAttrLog();
+    return *log;
+}
+
+void RecordThreadAttr(const zqThreadAttr& asked)
+{
+    ThreadAttrLog& log = AttrLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.last = asked;
+}
+
+// The pthread attributes of `asked`; an error number, or 0.
+int ApplyThreadAttr(const zqThreadAttr& asked, pthread_attr_t* attr)
+{
+    int rc = pthread_attr_setdetachstate(attr, asked.detachFlag != 0 ? PTHREAD_CREATE_DETACHED
+                                                                     : PTHREAD_CREATE_JOINABLE);
+    if (rc == 0 && (asked.policyFlag != 0 || asked.priorityFlag != 0)) {
+        rc = pthread_attr_setinheritsched(attr, PTHREAD_EXPLICIT_SCHED);
+    }
+    if (rc == 0 && asked.policyFlag != 0) {
+        rc = pthread_attr_setschedpolicy(attr, asked.policy);
+    }
+    if (rc == 0 && asked.priorityFlag != 0) {
+        struct sched_param param = {};
+        param.sched_priority = asked.priority;
+        rc = pthread_attr_setschedparam(attr, &param);
+    }
+    if (rc == 0 && asked.stackFlag != 0) {
+        rc = pthread_attr_setstacksize(attr, asked.stackSize);
+    }
+    return rc;
+}
+
 }  // namespace
 
 namespace zqos_standin {
+
+zqThreadAttr LastThreadAttr()
+{
+    ThreadAttrLog& log = AttrLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    return log.last;
+}
 
 void SetInstantSleep(bool instant)
 {
@@ -108,15 +157,12 @@ int32_t zqCreateTaskWithThreadAttr(zqThread* threadHandle, const zqUserBlock_t* 
         threadAttr == nullptr) {
         return ZQ_INVALID_PARAM;
     }
+    RecordThreadAttr(*threadAttr);
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) {
         return ZQ_ERROR;
     }
-    int rc = pthread_attr_setdetachstate(&attr, threadAttr->detachFlag != 0 ? PTHREAD_CREATE_DETACHED
-                                                                            : PTHREAD_CREATE_JOINABLE);
-    if (rc == 0 && threadAttr->stackSize != 0) {
-        rc = pthread_attr_setstacksize(&attr, threadAttr->stackSize);
-    }
+    int rc = ApplyThreadAttr(*threadAttr, &attr);
     if (rc == 0) {
         rc = pthread_create(threadHandle, &attr, funcBlock->procFunc, funcBlock->pulArg);
     }

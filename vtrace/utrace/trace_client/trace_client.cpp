@@ -23,9 +23,9 @@ TraceLock g_clientLock = PTHREAD_MUTEX_INITIALIZER;
 
 enum class Received { kEvent, kEnd, kInvalid, kNothing };
 
-Received Classify(TraStatus ret, const char* data, uint32_t len)
+Received Classify(TraceRecvResult ret, const char* data, uint32_t len)
 {
-    if (ret != TRACE_SUCCESS || len == 0) {
+    if (ret != TraceRecvResult::kMessage || len == 0) {
         return Received::kNothing;
     }
     if (VtraceClientIsEventMsg(data, len)) {
@@ -43,7 +43,8 @@ void VtraceClientRecvAndWrite(int32_t devId, int32_t timeout, void** handle)
         TRACE_LOGE("malloc buffer failed, devId=%d.", devId);
         return;
     }
-    TraceEventWriter writer = {-1, nullptr};
+    int32_t fd = -1;
+    const TraceDirInfo* dir = nullptr;
     const int32_t recvWait = timeout / 3;
     int32_t quiet = 0;
     while (quiet < kQuietReceives) {
@@ -59,12 +60,11 @@ void VtraceClientRecvAndWrite(int32_t devId, int32_t timeout, void** handle)
         }
         char* data = buffer;
         uint32_t len = TRACE_RECV_BUF_LEN;
-        bool broken = false;
-        TraStatus ret = VtraceClientRecv(*handle, &data, &len, recvWait, &broken);
+        TraceRecvResult ret = VtraceClientRecvLink(*handle, &data, &len, recvWait);
         if (VtraceThreadGetStatus(devId) == TRACE_THREAD_STOPPING) {
             ++quiet;
         }
-        if (broken) {
+        if (ret == TraceRecvResult::kBroken) {
             // A link the device or the channel closed yields nothing more: open a new one.
             TRACE_LOGW("long link broken, devId=%d.", devId);
             VtraceClientReleaseHandle(handle);
@@ -73,7 +73,7 @@ void VtraceClientRecvAndWrite(int32_t devId, int32_t timeout, void** handle)
         switch (Classify(ret, data, len)) {
             case Received::kEvent:
                 quiet = 0;
-                VtraceClientWriteEventLog(data, len, &writer);
+                VtraceClientWriteEventLog(data, len, &fd, &dir);
                 break;
             case Received::kEnd:
                 TRACE_RUN_LOGI("recv end msg, devId=%d.", devId);
@@ -87,7 +87,7 @@ void VtraceClientRecvAndWrite(int32_t devId, int32_t timeout, void** handle)
                 break;
         }
     }
-    VtraceClientCloseEventLog(&writer);
+    VtraceClientCloseEventLog(&fd, &dir);
     TraceFree(buffer);
 }
 

@@ -28,17 +28,18 @@ TraceDirInfo* EventDir(const TraceMsgInfo& info)
 
 }  // namespace
 
-void VtraceClientCloseEventLog(TraceEventWriter* writer)
+void VtraceClientCloseEventLog(int32_t* fd, const TraceDirInfo** dir)
 {
-    if (writer->fd >= 0) {
-        TraceClose(&writer->fd);
+    if (*fd >= 0) {
+        TraceClose(fd);
     }
-    writer->fd = -1;
-    TraceFree(writer->dir);
-    writer->dir = nullptr;
+    *fd = -1;
+    // The directory record is the writer's own copy.
+    TraceFree(const_cast<TraceDirInfo*>(*dir));
+    *dir = nullptr;
 }
 
-void VtraceClientWriteEventLog(const char* data, uint32_t len, TraceEventWriter* writer)
+void VtraceClientWriteEventLog(const char* data, uint32_t len, int32_t* fd, const TraceDirInfo** dir)
 {
     TraceMsgInfo info = {};
     if (VtraceClientParseEventMsg(data, len, &info) != TRACE_SUCCESS) {
@@ -50,22 +51,22 @@ void VtraceClientWriteEventLog(const char* data, uint32_t len, TraceEventWriter*
         TRACE_LOGE("event name or time is not a plain name, event message dropped.");
         return;
     }
-    if (writer->dir == nullptr) {
-        writer->dir = EventDir(info);
-        if (writer->dir == nullptr) {
+    if (*dir == nullptr) {
+        *dir = EventDir(info);
+        if (*dir == nullptr) {
             return;
         }
     }
-    if (writer->fd < 0) {
+    if (*fd < 0) {
         TraceFileInfo file = {info.eventName, info.eventTime, info.devPid};
-        if (TraceRecorderGetEventFd(&file, writer->dir, &writer->fd) != TRACE_SUCCESS) {
+        if (TraceRecorderGetEventFd(&file, *dir, fd) != TRACE_SUCCESS) {
             TRACE_LOGE("get event fd failed, event name=%s.", info.eventName);
-            writer->fd = -1;
+            *fd = -1;
             return;
         }
     }
-    (void)TraceRecorderWrite(writer->fd, info.buf, info.bufLen);
+    (void)TraceRecorderWrite(*fd, info.buf, info.bufLen);
     if (info.endFlag) {
-        VtraceClientCloseEventLog(writer);
+        VtraceClientCloseEventLog(fd, dir);
     }
 }

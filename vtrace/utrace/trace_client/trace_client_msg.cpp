@@ -190,12 +190,20 @@ bool VtraceClientIsHandleValid(void* handle)
     return handle != nullptr && OxaIsCommHandleValid(static_cast<OxaCommHandle>(handle)) == 0;
 }
 
-TraStatus VtraceClientRecv(void* handle, char** data, uint32_t* len, int32_t timeout, bool* broken)
+TraceRecvResult VtraceClientRecvLink(void* handle, char** data, uint32_t* len, int32_t timeout)
 {
     constexpr int32_t kChannelFailure = 10;
     int32_t ret = OxaRecvMsg(static_cast<OxaCommHandle>(handle), data, len, static_cast<uint32_t>(timeout));
-    *broken = ret == kChannelFailure;
-    return ret == 0 ? TRACE_SUCCESS : TRACE_FAILURE;
+    if (ret == 0) {
+        return TraceRecvResult::kMessage;
+    }
+    return ret == kChannelFailure ? TraceRecvResult::kBroken : TraceRecvResult::kNothing;
+}
+
+TraStatus VtraceClientRecv(void* handle, char** data, uint32_t* len, int32_t timeout)
+{
+    return VtraceClientRecvLink(handle, data, len, timeout) == TraceRecvResult::kMessage ? TRACE_SUCCESS
+                                                                                           : TRACE_FAILURE;
 }
 
 void VtraceClientReleaseHandle(void** handle)

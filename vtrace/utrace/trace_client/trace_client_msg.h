@@ -83,16 +83,11 @@ typedef struct {
     bool endFlag;
 } TraceMsgInfo;
 
-// What the event writer of one receive loop keeps between messages: the open file (-1 none) and
-// the directory it is in (NULL none; the writer's own copy).
-typedef struct {
-    int32_t fd;
-    TraceDirInfo* dir;
-} TraceEventWriter;
+// What a receive on the long link brought: a message, nothing (an expired wait, an empty or a
+// refused message), or a failed channel, after which the link must be opened again.
+enum class TraceRecvResult { kMessage, kNothing, kBroken };
 
-extern "C" {
-// A one-shot request packet: class 16, the device, `valueLen` value bytes and one zero byte; its
-// length counts the 12-byte head and the value. Free it with TraceFree.
+// The client's calls are C++ functions: the exported names carry their parameter types.
 TRACE_EXPORT TraStatus VtraceClientCreatePacket(int32_t devId, const char* value, uint32_t valueLen, void** buf,
                                                 uint32_t* bufLen);
 TRACE_EXPORT TraStatus VtraceClientCheckHelloMsg(const TraceHelloMsg* msg, uint32_t len);
@@ -101,18 +96,19 @@ TRACE_EXPORT TraStatus VtraceClientSendEnd(int32_t devId);
 TRACE_EXPORT TraStatus VtraceClientCreateLongLink(int32_t devId, int32_t timeout, void** handle);
 TRACE_EXPORT bool VtraceClientIsHandleValid(void* handle);
 // One message into *data (capacity *len on entry, its length on return): 0, or -1 for anything
-// else, an empty message or an expired wait included. `broken` tells a failed channel: the link
-// is gone and must be opened again.
-TRACE_EXPORT TraStatus VtraceClientRecv(void* handle, char** data, uint32_t* len, int32_t timeout, bool* broken);
+// else, an empty message or an expired wait included.
+TRACE_EXPORT TraStatus VtraceClientRecv(void* handle, char** data, uint32_t* len, int32_t timeout);
+// The same receive, telling a failed channel from an empty one.
+TraceRecvResult VtraceClientRecvLink(void* handle, char** data, uint32_t* len, int32_t timeout);
 TRACE_EXPORT void VtraceClientReleaseHandle(void** handle);
 TRACE_EXPORT bool VtraceClientIsEventMsg(const char* data, uint32_t len);
 TRACE_EXPORT bool VtraceClientIsEndMsg(const char* data, uint32_t len);
 TRACE_EXPORT TraStatus VtraceClientParseEventMsg(const char* data, uint32_t len, TraceMsgInfo* info);
-// Writes one event message's data into the current event file, opening directory and file first
-// when there are none; a last piece closes the file and forgets the directory.
-TRACE_EXPORT void VtraceClientWriteEventLog(const char* data, uint32_t len, TraceEventWriter* writer);
-// Closes what the writer holds.
-TRACE_EXPORT void VtraceClientCloseEventLog(TraceEventWriter* writer);
-}
+// Writes one event message's data into the current event file `*fd` (-1 none) in the current
+// directory `*dir` (NULL none), opening them first when there are none; a last piece closes the
+// file and forgets the directory. Both belong to the receive loop and persist between calls.
+TRACE_EXPORT void VtraceClientWriteEventLog(const char* data, uint32_t len, int32_t* fd, const TraceDirInfo** dir);
+// Closes the file and forgets the directory the writer holds.
+void VtraceClientCloseEventLog(int32_t* fd, const TraceDirInfo** dir);
 
 #endif

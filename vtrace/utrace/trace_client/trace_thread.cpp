@@ -22,6 +22,20 @@ ThreadInfo** g_traceThread = nullptr;
 // Never destroyed: a start, stop or status query after the client's exit still takes it safely.
 TraceLock g_traceThreadMutex = PTHREAD_MUTEX_INITIALIZER;
 
+// Joinable, the creator's scheduling, a stack of its own size.
+zqThreadAttr RecvThreadAttr()
+{
+    zqThreadAttr attr = {};
+    attr.detachFlag = 0;
+    attr.priorityFlag = 0;
+    attr.priority = 0;
+    attr.policyFlag = 0;
+    attr.policy = 0;
+    attr.stackFlag = 1;
+    attr.stackSize = kRecvThreadStack;
+    return attr;
+}
+
 bool ValidDevId(int32_t devId)
 {
     return devId >= 0 && devId < TRACE_MAX_DEV_NUM;
@@ -112,7 +126,7 @@ TraStatus VtraceThreadCreate(int32_t devId, const TraceThreadArgs* args, ThreadR
     // Running before the thread exists: a stop right after this start finds it and sends the end.
     info->threadStatus = TRACE_THREAD_RUNNING;
     g_traceThread[devId] = info;
-    zqThreadAttr attr = {kRecvThreadStack, 0};
+    const zqThreadAttr attr = RecvThreadAttr();
     ret = TraceCreateTaskWithThreadAttr(&info->tid, &info->block, &attr);
     if (ret != 0) {
         g_traceThread[devId] = nullptr;

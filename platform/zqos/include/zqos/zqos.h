@@ -28,10 +28,17 @@ typedef struct {
     void* pulArg;
 } zqUserBlock_t;
 
-// stackSize 0 keeps the system default; detachFlag 0 makes a joinable thread.
+// detachFlag 0 makes a joinable thread. Priority, policy and stack size apply only when their
+// flag is non-zero; otherwise the thread inherits its creator's scheduling and gets the system's
+// default stack.
 typedef struct {
-    uint32_t stackSize;
     int32_t detachFlag;
+    int32_t priorityFlag;
+    int32_t priority;
+    int32_t policyFlag;
+    int32_t policy;
+    int32_t stackFlag;
+    uint32_t stackSize;
 } zqThreadAttr;
 
 int32_t zqMutexInit(zqMutex_t* mutex);

@@ -6,6 +6,8 @@
 #include <stdint.h>
 #include <vector>
 
+#include "zqos/zqos.h"
+
 namespace zqos_standin {
 
 // Instant sleeps: zqSleep returns at once and only records what it was asked. Environment
@@ -14,6 +16,9 @@ void SetInstantSleep(bool instant);
 // What zqSleep was asked since the last ClearSleeps, oldest first (at most the newest 100000).
 std::vector<uint32_t> Sleeps();
 void ClearSleeps();
+
+// The attributes of the last zqCreateTaskWithThreadAttr call (zeroed before the first).
+zqThreadAttr LastThreadAttr();
 
 // File answers. The next `times` zqWrite calls return `result` without writing (ZQ_ERROR sets
 // errno EIO; 0 is a write that makes no progress; a count above the request, an over-report).
