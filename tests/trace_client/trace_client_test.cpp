@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "trace_client_fixture.h"
@@ -81,6 +83,28 @@ TEST_F(ReceiveThread, StartStopStartJoinsTheFirstThreadAndMakesANewOne)
     EXPECT_EQ(CountMessages(DLOG_INFO, "vtrace recv thread exited, devId=3."), 1) << "joined before the new start";
     ASSERT_TRUE(WaitForLinks(kDev, 2));
     EXPECT_EQ(Hellos(kDev), 2U);
+}
+
+TEST_F(ReceiveThread, ARestartOfOneDeviceHoldsUpNoStartOrStopOfAnother)
+{
+    // Real time: the stopped device stays quiet, so its thread winds down only after three receive
+    // waits of a third of the flush timeout plus one second (about 1 s), which the restart joins.
+    EndOnStop(false);
+    ASSERT_EQ(VtraceReportStart(20), 0);
+    ASSERT_TRUE(WaitForLinks(20, 1));
+    VtraceReportStop(20);
+    std::atomic<bool> restarted{false};
+    std::thread restart([&restarted] {
+        EXPECT_EQ(VtraceReportStart(20), 0);
+        restarted.store(true, std::memory_order_release);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(VtraceReportStart(21), 0);
+    VtraceReportStop(21);
+    EXPECT_FALSE(restarted.load(std::memory_order_acquire)) << "device 21 waited for the restart of device 20";
+    EXPECT_EQ(Ends(21), 1U);
+    restart.join();
+    EXPECT_TRUE(WaitForLinks(20, 2));
 }
 
 TEST_F(ReceiveThread, TheThreadIsJoinableWithTheCreatorsSchedulingAndItsOwnStack)

@@ -1,10 +1,9 @@
 // The device trace client: per device a receive thread that greets the device, opens a long link,
 // and writes the device's event messages into event files until the device ends the stream, or it
-// was told to stop and the device has gone quiet. Start, stop and exit are serialised, so a thread
-// is never joined twice nor left unjoined.
+// was told to stop and the device has gone quiet. Start, stop and exit of one device are
+// serialised, so a thread is never joined twice nor left unjoined; other devices go on meanwhile.
 #include "utrace/trace_client/trace_client.h"
 
-#include "utils/trace_lock.h"
 #include "utils/trace_system.h"
 #include "utrace/trace_attr.h"
 #include "utrace/trace_client/trace_client_msg.h"
@@ -18,8 +17,6 @@ constexpr int32_t kHostZcpuDevId = 64;
 constexpr int32_t kLinkTimeoutExtraMs = 1000;
 constexpr uint32_t kRetryPauseMs = 10;
 constexpr int32_t kQuietReceives = 3;
-
-TraceLock g_clientLock = PTHREAD_MUTEX_INITIALIZER;
 
 enum class Received { kEvent, kEnd, kInvalid, kNothing };
 
@@ -128,7 +125,6 @@ TraStatus VtraceClientInit(void)
 
 void VtraceClientExit(void)
 {
-    TraceLockGuard guard(&g_clientLock);
     VtraceThreadPoolExit(VtraceClientSendEnd);
     TRACE_LOGI("vtrace client exit.");
 }
@@ -143,7 +139,7 @@ TraStatus VtraceClientStart(int32_t devId)
         TRACE_RUN_LOGI("devId[%d] is for host zcpu, no need to create a thread.", devId);
         return TRACE_SUCCESS;
     }
-    TraceLockGuard guard(&g_clientLock);
+    VtraceThreadDevGuard device(devId);
     if (VtraceThreadSingleTask(devId)) {
         TRACE_LOGI("thread has been started, devId=%d.", devId);
         return TRACE_SUCCESS;
@@ -170,7 +166,7 @@ void VtraceClientStop(int32_t devId)
         TRACE_LOGI("it's for host zcpu, devId=%d.", devId);
         return;
     }
-    TraceLockGuard guard(&g_clientLock);
+    VtraceThreadDevGuard device(devId);
     VtraceThreadRelease(devId, VtraceClientSendEnd, false);
     TRACE_LOGI("stop to recv device[%d] trace log.", devId);
 }

@@ -19,8 +19,16 @@ typedef struct {
 } ThreadInfo;
 
 ThreadInfo** g_traceThread = nullptr;
+// Set by the pool's exit: no thread is made after it has begun to stop and join them.
+bool g_closing = false;
 // Never destroyed: a start, stop or status query after the client's exit still takes it safely.
 TraceLock g_traceThreadMutex = PTHREAD_MUTEX_INITIALIZER;
+
+struct DevLock {
+    TraceLock lock = PTHREAD_MUTEX_INITIALIZER;
+};
+// One per device, never destroyed either.
+DevLock g_devLocks[TRACE_MAX_DEV_NUM];
 
 // Joinable, the creator's scheduling, a stack of its own size.
 zqThreadAttr RecvThreadAttr()
@@ -70,23 +78,44 @@ TraStatus VtraceThreadPoolInit(void)
         TRACE_LOGE("malloc thread pool failed.");
         return TRACE_FAILURE;
     }
+    g_closing = false;
     return TRACE_SUCCESS;
 }
 
 void VtraceThreadPoolExit(ThreadStopFunc func)
 {
+    {
+        TraceLockGuard guard(&g_traceThreadMutex);
+        g_closing = true;
+    }
     for (int32_t devId = 0; devId < TRACE_MAX_DEV_NUM; ++devId) {
+        VtraceThreadDevGuard device(devId);
         // A process made by fork sends nothing to its parent's devices.
         if (VtraceThreadCheckPid(devId)) {
             VtraceThreadRelease(devId, func, false);
         }
     }
     for (int32_t devId = 0; devId < TRACE_MAX_DEV_NUM; ++devId) {
+        VtraceThreadDevGuard device(devId);
         VtraceThreadJoinTask(devId);
     }
     TraceLockGuard guard(&g_traceThreadMutex);
     TraceFree(g_traceThread);
     g_traceThread = nullptr;
+}
+
+void VtraceThreadDevLock(int32_t devId)
+{
+    if (ValidDevId(devId)) {
+        (void)TraceLockGet(&g_devLocks[devId].lock);
+    }
+}
+
+void VtraceThreadDevUnLock(int32_t devId)
+{
+    if (ValidDevId(devId)) {
+        (void)TraceLockRelease(&g_devLocks[devId].lock);
+    }
 }
 
 TraStatus VtraceThreadCreate(int32_t devId, const TraceThreadArgs* args, ThreadRunFunc func)
@@ -105,8 +134,8 @@ TraStatus VtraceThreadCreate(int32_t devId, const TraceThreadArgs* args, ThreadR
         return TRACE_FAILURE;
     }
     TraceLockGuard guard(&g_traceThreadMutex);
-    if (g_traceThread == nullptr) {
-        TRACE_LOGE("create thread failed, thread pool is not initialised.");
+    if (g_traceThread == nullptr || g_closing) {
+        TRACE_LOGE("create thread failed, thread pool is not initialised or is closing.");
         TraceFree(info);
         return TRACE_FAILURE;
     }
@@ -229,8 +258,8 @@ void VtraceThreadJoinTask(int32_t devId)
         tid = info->tid;
         ours = info->pid == TraceGetPid();
     }
-    // The record stays while the thread winds down: it reads its status from it. Callers are
-    // serialised, so no two of them join one thread.
+    // The record stays while the thread winds down: it reads its status from it. Callers hold the
+    // device's lock, so no two of them join one thread.
     if (tid != 0 && ours && TraceJoinTask(&tid) != 0) {
         TraceErrText err = TraceGetErrText();
         TRACE_LOGW("can not join vtrace recv thread, devId=%d, strerr=%s.", devId, err.text);

@@ -3,7 +3,8 @@
 
 // The table of device receive threads: one joinable thread per device id 0..1023, created with a
 // 128 KiB stack, under one mutex that guards the table and every record in it. The mutex is never
-// held while an end message is sent or a thread is joined.
+// held while an end message is sent or a thread is joined. Starts, stops and the exit of one device
+// are serialised by that device's own lock, so a device's join holds up no other device.
 
 #include <stdint.h>
 
@@ -24,8 +25,12 @@ typedef TraStatus (*ThreadStopFunc)(int32_t devId);
 
 extern "C" {
 TRACE_EXPORT TraStatus VtraceThreadPoolInit(void);
-// Every running thread of this process is sent its stop first, then all are joined.
+// Every running thread of this process is sent its stop first, then all are joined; from its
+// start on no thread is created until the next init.
 TRACE_EXPORT void VtraceThreadPoolExit(ThreadStopFunc func);
+// The lock of one valid device id, under which its thread is created, stopped and joined.
+TRACE_EXPORT void VtraceThreadDevLock(int32_t devId);
+TRACE_EXPORT void VtraceThreadDevUnLock(int32_t devId);
 // Creates the device's thread, running already: a stop that follows at once is never lost.
 TRACE_EXPORT TraStatus VtraceThreadCreate(int32_t devId, const TraceThreadArgs* args, ThreadRunFunc func);
 // Sends the stop (once) and marks the thread stopping; joins it when `sync`.
@@ -42,5 +47,17 @@ TRACE_EXPORT bool VtraceThreadCheckPid(int32_t devId);
 // Joins the thread (when this process made it) and frees its record.
 TRACE_EXPORT void VtraceThreadJoinTask(int32_t devId);
 }
+
+// Holds one device's lock for a scope.
+class VtraceThreadDevGuard {
+public:
+    explicit VtraceThreadDevGuard(int32_t devId) : devId_(devId) { VtraceThreadDevLock(devId_); }
+    ~VtraceThreadDevGuard() { VtraceThreadDevUnLock(devId_); }
+    VtraceThreadDevGuard(const VtraceThreadDevGuard&) = delete;
+    VtraceThreadDevGuard& operator=(const VtraceThreadDevGuard&) = delete;
+
+private:
+    int32_t devId_;
+};
 
 #endif
