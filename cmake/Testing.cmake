@@ -1,7 +1,32 @@
 include(GoogleTest)
 
+# vixo_test_name(OUT NAME): NAME under its family, "<family>.NAME", so that `ctest -R <family>` runs
+# one family alone. The family follows the test folder (a fuzzer's folder under fuzz/ counts as
+# that folder): colour, geometry, jpeg, framework, trace, devcomm, platform, examples. Every test of
+# the tree is named through here, so a test added to a folder takes its family without more ado.
+function(vixo_test_name out name)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "^fuzz/" "" folder "${folder}")
+  string(REGEX REPLACE "/.*" "" folder "${folder}")
+  set(families
+    colour=colour geometry=geometry jpeg=jpeg jpeg_kernel=jpeg framework=framework
+    descriptor=framework kernel_base=framework vtrace=trace trace_client=trace devcomm=devcomm
+    platform=platform example_host=examples)
+  set(family "")
+  foreach(pair IN LISTS families)
+    if(pair MATCHES "^${folder}=(.*)$")
+      set(family ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(NOT family)
+    message(FATAL_ERROR "tests/${folder} has no test family in cmake/Testing.cmake")
+  endif()
+  set(${out} "${family}.${name}" PARENT_SCOPE)
+endfunction()
+
 # vixo_add_gtest(NAME SOURCES ... [LIBS ...] [LABELS ...])
-# One GoogleTest binary; every test case becomes its own ctest entry. Label "tsan" puts it in the
+# One GoogleTest binary; every test case becomes its own ctest entry, named under its family
+# (vixo_test_name). Label "tsan" puts it in the
 # ThreadSanitizer run, label "no_emulation" keeps it out of the run under user-mode emulation (a
 # test that runs a test binary again in a child execs it through $VIXO_TEST_EMULATOR when that is
 # set, and needs no such label).
@@ -14,7 +39,9 @@ function(vixo_add_gtest name)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
+  vixo_test_name(prefix "")
   gtest_discover_tests(${name}
+    TEST_PREFIX "${prefix}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${props})
@@ -41,17 +68,20 @@ function(vixo_add_fuzzer name)
   else()
     set(seed_cmd "")
   endif()
-  add_test(NAME ${name}
+  vixo_test_name(test_name ${name})
+  add_test(NAME ${test_name}
     COMMAND sh -c "rm -rf ${corpus} && mkdir -p ${corpus} && ${seed_cmd} $<TARGET_FILE:${name}> -runs=${ARG_RUNS} -max_total_time=60 -rss_limit_mb=2048 ${corpus}")
-  set_tests_properties(${name} PROPERTIES LABELS fuzz)
+  set_tests_properties(${test_name} PROPERTIES LABELS fuzz)
 endfunction()
 
-# vixo_expect_example_host_run(NAME WORKSPACE BUILT LAUNCHED): the test ExampleHost.RunsNAME passes
+# vixo_expect_example_host_run(NAME WORKSPACE BUILT LAUNCHED): the test ExampleHost.RunsNAME of the
+# folder's family passes
 # when the host's report shows WORKSPACE, a successful task request, BUILT and LAUNCHED, in that
 # order. A pass expression makes ctest ignore the exit code, so sanitizer findings fail it by their
 # text.
 function(vixo_expect_example_host_run name workspace built launched)
-  set_tests_properties(ExampleHost.Runs${name} PROPERTIES
+  vixo_test_name(test_name ExampleHost.Runs${name})
+  set_tests_properties(${test_name} PROPERTIES
     PASS_REGULAR_EXPRESSION "${workspace}.*task request 1: result 0x0 \\(success\\).*${built}.*launched: ${launched}"
     FAIL_REGULAR_EXPRESSION "report ;AddressSanitizer;runtime error")
 endfunction()
@@ -70,7 +100,8 @@ function(vixo_add_example_host_runs launched)
     list(GET fields 2 built)
     list(GET fields 3 arguments)
     separate_arguments(arguments UNIX_COMMAND "${arguments}")
-    add_test(NAME ExampleHost.Runs${name} COMMAND vixo_example_host --plugin $<TARGET_FILE:vixo_rtkernel> ${arguments})
+    vixo_test_name(test_name ExampleHost.Runs${name})
+    add_test(NAME ${test_name} COMMAND vixo_example_host --plugin $<TARGET_FILE:vixo_rtkernel> ${arguments})
     vixo_expect_example_host_run(${name} "${workspace}" "${built}" "${launched}")
   endforeach()
 endfunction()
