@@ -1,19 +1,21 @@
 include(GoogleTest)
 
-# vixo_test_name(OUT NAME): NAME under its family, "<family>.NAME", so that `ctest -R <family>` runs
-# one family alone. The family follows the test folder (a fuzzer's folder under fuzz/ counts as
-# that folder): colour, geometry, jpeg, framework, trace, devcomm, platform, examples. Every test of
-# the tree is named through here, so a test added to a folder takes its family without more ado.
+# Test folders and their families, "folder=family" (a fuzzer's folder under fuzz/ counts as that
+# folder): `ctest -R <family>` runs one family alone.
+set(VIXO_TEST_FAMILIES
+  colour=colour geometry=geometry jpeg=jpeg jpeg_kernel=jpeg framework=framework descriptor=framework
+  kernel_base=framework vtrace=trace trace_client=trace devcomm=devcomm platform=platform
+  example_host=examples)
+
+# vixo_test_name(OUT NAME): NAME under the family of the current test folder, "<family>.NAME".
+# The test functions below name every test through here, so a test added to a folder takes its
+# family without more ado; a test added with add_test must be named through here too.
 function(vixo_test_name out name)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "^fuzz/" "" folder "${folder}")
   string(REGEX REPLACE "/.*" "" folder "${folder}")
-  set(families
-    colour=colour geometry=geometry jpeg=jpeg jpeg_kernel=jpeg framework=framework
-    descriptor=framework kernel_base=framework vtrace=trace trace_client=trace devcomm=devcomm
-    platform=platform example_host=examples)
   set(family "")
-  foreach(pair IN LISTS families)
+  foreach(pair IN LISTS VIXO_TEST_FAMILIES)
     if(pair MATCHES "^${folder}=(.*)$")
       set(family ${CMAKE_MATCH_1})
     endif()
@@ -22,6 +24,28 @@ function(vixo_test_name out name)
     message(FATAL_ERROR "tests/${folder} has no test family in cmake/Testing.cmake")
   endif()
   set(${out} "${family}.${name}" PARENT_SCOPE)
+endfunction()
+
+# vixo_check_test_families(DIR): every test added below DIR by name (add_test) carries a family,
+# so that no test slips out of `ctest -R <family>`.
+function(vixo_check_test_families dir)
+  set(families "")
+  foreach(pair IN LISTS VIXO_TEST_FAMILIES)
+    string(REGEX REPLACE ".*=" "" family "${pair}")
+    list(APPEND families ${family})
+  endforeach()
+  list(REMOVE_DUPLICATES families)
+  list(JOIN families "|" alternatives)
+  get_property(tests DIRECTORY ${dir} PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    if(NOT test MATCHES "^(${alternatives})\\.")
+      message(FATAL_ERROR "test ${test} in ${dir} has no family: name it with vixo_test_name")
+    endif()
+  endforeach()
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    vixo_check_test_families(${child})
+  endforeach()
 endfunction()
 
 # vixo_add_gtest(NAME SOURCES ... [LIBS ...] [LABELS ...])
