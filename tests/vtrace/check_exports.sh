@@ -16,7 +16,7 @@ for f in VtraceCreate VtraceCreateWithAttr VtraceGetHandle VtraceSubmit VtraceDe
 done
 for f in VtraceStructEntryListInit VtraceStructEntryName VtraceStructItemSet VtraceStructEntryExit \
   VtraceEventCreate VtraceEventGetHandle VtraceEventDestroy VtraceEventBindTrace VtraceEventSetAttr \
-  VtraceEventReport; do
+  VtraceEventReport TracerScheduleSaveObject; do
   check T "$f"
 done
 if printf '%s\n' "$symbols" | grep -Eq " (TraceLoad|TraceUnload)$"; then

@@ -4,6 +4,7 @@
 #include "trace_library_setup.h"
 #include "utrace/ringbuffer/trace_rb_log.h"
 #include "utrace/tracer/tracer.h"
+#include "utrace/tracer/tracer_schedule.h"
 #include "utrace/vtrace_api.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,35 @@ TEST_F(TracerSaveTest, OneDirectoryPerSaveAndNoneWithoutRecords)
         EXPECT_EQ(vtrace_test::DirOf(f), vtrace_test::DirOf(files[0]));
     }
     EXPECT_TRUE(Files("schedule_tracer_silent.txt").empty());
+}
+
+// The exported one-object save, as an event report may call it: objects saved with one time string
+// share the directory that string names.
+TEST_F(TracerSaveTest, ObjectsSavedWithOneTimeStringShareItsDirectory)
+{
+    auto* first = reinterpret_cast<TracerObject*>(VtraceCreate(TRACER_TYPE_SCHEDULE, "first"));
+    auto* second = reinterpret_cast<TracerObject*>(VtraceCreate(TRACER_TYPE_SCHEDULE, "second"));
+    auto* gone = reinterpret_cast<TracerObject*>(VtraceCreate(TRACER_TYPE_SCHEDULE, "gone"));
+    for (TracerObject* obj : {first, second, gone}) {
+        ASSERT_EQ(VtraceSubmit(reinterpret_cast<TraHandle>(obj), "x", 1), 0);
+    }
+    VtraceDestroy(reinterpret_cast<TraHandle>(gone));
+    const char timeStr[29] = "20240102030405060708";
+    // One thread: nothing else takes the tracer lock that callers hold around these calls.
+    EXPECT_EQ(TracerScheduleSaveObject(first, timeStr), 0);
+    EXPECT_EQ(TracerScheduleSaveObject(second, timeStr), 0);
+    EXPECT_EQ(TracerScheduleSaveObject(gone, timeStr), 0);
+    EXPECT_EQ(TracerScheduleSaveObject(first, nullptr), -1);
+
+    std::vector<std::string> files = FindFilesContaining(Root(), "schedule_tracer_");
+    ASSERT_EQ(files.size(), 2U);
+    const std::string dir = "schedule_event_" + std::to_string(getpid()) + "_" + timeStr;
+    for (const std::string& f : files) {
+        EXPECT_EQ(vtrace_test::BaseName(vtrace_test::DirOf(f)), dir) << f;
+    }
+    EXPECT_EQ(Files("schedule_tracer_first.txt").size(), 1U);
+    EXPECT_EQ(Files("schedule_tracer_second.txt").size(), 1U);
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "invalid ptr parameter [timestamp](NULL)."), 1);
 }
 
 TEST_F(TracerSaveTest, SaveWithoutRecordsMakesNoDirectory)

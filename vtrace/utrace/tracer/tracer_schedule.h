@@ -14,6 +14,11 @@
 extern "C" {
 TRACE_EXPORT TraStatus TracerScheduleRegister(Tracer* tracer);
 TRACE_EXPORT TraStatus TracerScheduleUnregister(Tracer* tracer);
+// Saves one object from a copy of its ring; the caller holds the tracer lock. Objects that are not
+// working or belong to another process are skipped (0). Every object saved with the same time
+// string (TimestampToFileStr, 29-byte buffer) goes into the one directory that string names,
+// asked of the recorder once, at the first record to write.
+TRACE_EXPORT TraStatus TracerScheduleSaveObject(TracerObject* obj, const char* timestamp);
 }
 
 TraStatus TracerScheduleInit(Tracer* tracer);

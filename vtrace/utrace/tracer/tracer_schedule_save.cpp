@@ -1,5 +1,6 @@
 // Normal saves of the schedule tracer: under the tracer lock, from a sorted copy of each ring, one
 // file per object in one directory per save.
+#include "cbnd/cbnd.h"
 #include "utils/trace_system.h"
 #include "utils/trace_time.h"
 #include "utrace/recorder/trace_recorder.h"
@@ -10,28 +11,48 @@
 
 namespace {
 
-// One save: its time string and the directory that its first record to write creates.
+// The directory of the save in progress, named by its time string and process: the objects of one
+// save share it and it is asked of the recorder once, so that a save takes one slot of the
+// recorder's ring and a directory that cannot be made is not asked for again by every object.
+// Used under the tracer lock only.
 class SaveDir {
 public:
-    explicit SaveDir(const char* timeStr) : timeStr_(timeStr) {}
-    ~SaveDir() { TraceFree(dir_); }
-    SaveDir(const SaveDir&) = delete;
-    SaveDir& operator=(const SaveDir&) = delete;
-
-    const TraceDirInfo* Get()
+    // The directory for `timeStr`, made at the first call for it; NULL when it cannot be made.
+    static const TraceDirInfo* Get(const char* timeStr)
     {
-        if (dir_ == nullptr) {
-            dir_ = TraceRecorderGetDir(timeStr_, TRACE_TIME_STR_LEN, TraceGetPid(), TRACER_SCHEDULE_NAME);
-            if (dir_ == nullptr) {
+        SaveDir& save = Current();
+        const int32_t pid = TraceGetPid();
+        if (save.pid_ != pid || std::strncmp(save.timeStr_, timeStr, sizeof(save.timeStr_)) != 0) {
+            save.pid_ = pid;
+            (void)strncpy_s(save.timeStr_, sizeof(save.timeStr_), timeStr, sizeof(save.timeStr_) - 1U);
+            save.asked_ = false;
+        }
+        if (!save.asked_) {
+            save.asked_ = true;
+            TraceDirInfo* dir = TraceRecorderGetDir(save.timeStr_, TRACE_TIME_STR_LEN, pid, TRACER_SCHEDULE_NAME);
+            save.made_ = dir != nullptr;
+            if (dir != nullptr) {
+                save.dir_ = *dir;
+                TraceFree(dir);
+            } else {
                 TRACE_LOGE("get dir failed");
             }
         }
-        return dir_;
+        return save.made_ ? &save.dir_ : nullptr;
     }
 
 private:
-    const char* timeStr_;
-    TraceDirInfo* dir_ = nullptr;
+    static SaveDir& Current()
+    {
+        static SaveDir save;
+        return save;
+    }
+
+    char timeStr_[TRACE_TIME_STR_LEN] = {};
+    int32_t pid_ = 0;
+    bool asked_ = false;
+    bool made_ = false;
+    TraceDirInfo dir_ = {};
 };
 
 // The object's file, opened at its first record. Whole lines and records are gathered into one
@@ -47,9 +68,9 @@ public:
     ObjFile(const ObjFile&) = delete;
     ObjFile& operator=(const ObjFile&) = delete;
 
-    bool Open(SaveDir* dir)
+    bool Open(const char* timeStr)
     {
-        const TraceDirInfo* info = dir->Get();
+        const TraceDirInfo* info = SaveDir::Get(timeStr);
         if (info == nullptr) {
             return false;
         }
@@ -91,7 +112,7 @@ private:
     char buf_[4096];
 };
 
-void TracerScheduleSaveObjData(RbLog* copy, const char* objName, SaveDir* dir)
+void TracerScheduleSaveObjData(RbLog* copy, const char* objName, const char* saveTime)
 {
     ObjFile file(objName, ".txt");
     char timeStr[TRACE_TIME_STR_LEN] = {};
@@ -105,14 +126,14 @@ void TracerScheduleSaveObjData(RbLog* copy, const char* objName, SaveDir* dir)
             }
             return;
         }
-        if (!file.IsOpen() && !file.Open(dir)) {
+        if (!file.IsOpen() && !file.Open(saveTime)) {
             return;
         }
         file.Append(line, TracerScheduleFormatLine(line, timeStr, txt));
     }
 }
 
-void TracerScheduleSaveObjBinData(RbLog* copy, const char* objName, SaveDir* dir)
+void TracerScheduleSaveObjBinData(RbLog* copy, const char* objName, const char* saveTime)
 {
     ObjFile file(objName, ".bin");
     while (true) {
@@ -126,7 +147,7 @@ void TracerScheduleSaveObjBinData(RbLog* copy, const char* objName, SaveDir* dir
             return;
         }
         if (!file.IsOpen()) {
-            if (!file.Open(dir)) {
+            if (!file.Open(saveTime)) {
                 return;
             }
             TracerStructResult written = TracerScheduleSaveStruct(file.Fd(), copy);
@@ -155,7 +176,7 @@ void DestroyCopy(RbLog* copy, const RbLog* live)
 }
 
 // Writes one object from a copy of its ring; -1 only when no copy could be taken.
-TraStatus SaveFromCopy(const TracerObject* obj, SaveDir* dir)
+TraStatus SaveFromCopy(const TracerObject* obj, const char* saveTime)
 {
     const auto* live = static_cast<const RbLog*>(obj->data);
     RbLog* copy = nullptr;
@@ -164,9 +185,9 @@ TraStatus SaveFromCopy(const TracerObject* obj, SaveDir* dir)
         return TRACE_FAILURE;
     }
     if (TracerScheduleIsBinary(copy)) {
-        TracerScheduleSaveObjBinData(copy, obj->name, dir);
+        TracerScheduleSaveObjBinData(copy, obj->name, saveTime);
     } else {
-        TracerScheduleSaveObjData(copy, obj->name, dir);
+        TracerScheduleSaveObjData(copy, obj->name, saveTime);
     }
     DestroyCopy(copy, live);
     return TRACE_SUCCESS;
@@ -190,6 +211,15 @@ bool IsOwnWorking(const TracerObject* obj)
 
 }  // namespace
 
+TraStatus TracerScheduleSaveObject(TracerObject* obj, const char* timestamp)
+{
+    if (obj == nullptr || timestamp == nullptr) {
+        TRACE_LOG_NULL_PTR(obj == nullptr ? "obj" : "timestamp");
+        return TRACE_FAILURE;
+    }
+    return IsOwnWorking(obj) ? SaveFromCopy(obj, timestamp) : TRACE_SUCCESS;
+}
+
 TraStatus TracerScheduleSave(Tracer* tracer, TracerObject* obj)
 {
     char timeStr[TRACE_TIME_STR_LEN] = {};
@@ -197,14 +227,13 @@ TraStatus TracerScheduleSave(Tracer* tracer, TracerObject* obj)
         return TRACE_FAILURE;
     }
     TracerMgr* mgr = __atomic_load_n(&tracer->mgr, __ATOMIC_ACQUIRE);
-    SaveDir dir(timeStr);
     TraStatus result = TRACE_SUCCESS;
     (void)TraceLockGet(&mgr->lock);
     if (obj != nullptr) {
-        result = IsOwnWorking(obj) ? SaveFromCopy(obj, &dir) : TRACE_SUCCESS;
+        result = TracerScheduleSaveObject(obj, timeStr);
     } else {
         for (TracerObject& slot : mgr->obj) {
-            if (IsOwnWorking(&slot) && SaveFromCopy(&slot, &dir) != TRACE_SUCCESS) {
+            if (TracerScheduleSaveObject(&slot, timeStr) != TRACE_SUCCESS) {
                 result = TRACE_FAILURE;
                 break;
             }
@@ -223,6 +252,5 @@ TraStatus TracerScheduleExitSave(const TracerObject* obj)
     if (!MakeTimeStr(timeStr)) {
         return TRACE_FAILURE;
     }
-    SaveDir dir(timeStr);
-    return SaveFromCopy(obj, &dir);
+    return SaveFromCopy(obj, timeStr);
 }
