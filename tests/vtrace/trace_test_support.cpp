@@ -1,9 +1,12 @@
 #include "trace_test_support.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
 #include <pwd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vtrace_test {
@@ -81,6 +84,27 @@ ChildExit RunInChild(const std::function<int()>& body)
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    return Decode(status);
+}
+
+ChildExit RunInChildWithin(int seconds, const std::function<int()>& body)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        _exit(body());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ChildExit killed = Decode(status);
+            killed.timedOut = true;
+            return killed;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return Decode(status);
 }
 

@@ -36,10 +36,13 @@ private:
 struct ChildExit {
     bool bySignal;
     int code;  // exit status, or the signal number
+    bool timedOut = false;  // killed after its time ran out
 };
 
 // Runs `body` in a forked child; its return value becomes the exit status.
 ChildExit RunInChild(const std::function<int()>& body);
+// The same, killing the child with SIGKILL when it has not ended after `seconds`.
+ChildExit RunInChildWithin(int seconds, const std::function<int()>& body);
 
 // For a child of a process run as root: takes a user and group id that have no password entry.
 // Returns that id, or -1 when the user cannot be changed.

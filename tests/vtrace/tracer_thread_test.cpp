@@ -1,6 +1,9 @@
 // Objects and events used from several threads at once: destroy beside submits, concurrent
-// creates of one event name, reports beside event destroys, saves beside submits.
+// creates of one event name, reports beside event destroys, saves beside submits, and a child
+// forked while other threads are inside the library.
+#include "trace_files.h"
 #include "trace_library_setup.h"
+#include "utrace/trace_core.h"
 #include "utrace/vtrace_api.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +120,75 @@ TEST_F(TracerThreadTest, SavesBesideSubmitsAndDestroys)
     stop.store(true, std::memory_order_release);
     for (std::thread& w : writers) {
         w.join();
+    }
+}
+
+// Threads that submit to one object and save the tracer until the scope ends.
+class BusyThreads {
+public:
+    explicit BusyThreads(TraHandle handle)
+    {
+        for (int t = 0; t < kThreads; ++t) {
+            threads_.emplace_back([this, handle] {
+                while (!stop_.load(std::memory_order_acquire)) {
+                    (void)VtraceSubmit(handle, "parent record", 13);
+                }
+            });
+        }
+        // Saves hold the locks that a create and a save take.
+        threads_.emplace_back([this] {
+            while (!stop_.load(std::memory_order_acquire)) {
+                (void)VtraceSave(TRACER_TYPE_SCHEDULE, false);
+            }
+        });
+    }
+    ~BusyThreads()
+    {
+        stop_.store(true, std::memory_order_release);
+        for (std::thread& t : threads_) {
+            t.join();
+        }
+    }
+    BusyThreads(const BusyThreads&) = delete;
+    BusyThreads& operator=(const BusyThreads&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+TEST_F(TracerThreadTest, ChildForkedBesideBusyThreadsUsesTheLibraryAndExits)
+{
+    TraHandle shared = VtraceCreate(TRACER_TYPE_SCHEDULE, "shared");
+    ASSERT_GT(shared, 0);
+    constexpr int kChildren = 10;
+    {
+        BusyThreads busy(shared);
+        for (int round = 0; round < kChildren; ++round) {
+            vtrace_test::ChildExit exit = vtrace_test::RunInChildWithin(5, [shared] {
+                TraHandle own = VtraceCreate(TRACER_TYPE_SCHEDULE, "forked");
+                if (own <= 0 || VtraceSubmit(own, "child record", 12) != 0) {
+                    return 1;
+                }
+                if (VtraceSave(TRACER_TYPE_SCHEDULE, false) != 0) {
+                    return 2;
+                }
+                VtraceDestroy(shared);
+                VtraceDestroy(own);
+                TraceExit();  // what exit() runs when the library unloads
+                return 0;
+            });
+            ASSERT_FALSE(exit.timedOut) << "child " << round << " hung";
+            ASSERT_FALSE(exit.bySignal) << round;
+            ASSERT_EQ(exit.code, 0) << round;
+        }
+    }
+    // Each child wrote its own object alone: the parent's object, made before the fork, is not its own.
+    std::vector<std::string> files = vtrace_test::FindFiles(Root(), "schedule_tracer_forked.txt");
+    ASSERT_EQ(files.size(), static_cast<size_t>(kChildren));
+    for (const std::string& file : files) {
+        EXPECT_TRUE(vtrace_test::FindFilesContaining(vtrace_test::DirOf(file), "shared").empty()) << file;
+        EXPECT_NE(vtrace_test::ReadFile(file).find("child record\n"), std::string::npos) << file;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 
 namespace velmarlog {
 namespace {
@@ -50,9 +51,27 @@ struct State {
 // threads of a request benchmark wait on one cache line.
 thread_local unsigned long t_levelChecks = 0;
 
+State& GetState();
+
+// Like a logging library that may be used in forked children: the record store's mutex is never
+// inherited held by a thread that the child does not have.
+void LockForFork()
+{
+    GetState().mutex.lock();
+}
+
+void UnlockAfterFork()
+{
+    GetState().mutex.unlock();
+}
+
 State& GetState()
 {
-    static State* state = new State();  // never destroyed: records may arrive during unload
+    static State* state = [] {
+        auto* made = new State();  // never destroyed: records may arrive during unload
+        (void)pthread_atfork(LockForFork, UnlockAfterFork, UnlockAfterFork);
+        return made;
+    }();
     return *state;
 }
 

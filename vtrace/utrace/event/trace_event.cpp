@@ -341,6 +341,22 @@ TraStatus TraceEventUnbindTrace(TraEventHandle eventHandle, TraHandle handle)
     return TRACE_SUCCESS;
 }
 
+void TraceEventForkLock()
+{
+    TraceEventsMgr* mgr = g_eventsMgr;
+    if (mgr != nullptr) {
+        (void)TraceLockGet(&mgr->lock);
+    }
+}
+
+void TraceEventForkUnlock()
+{
+    TraceEventsMgr* mgr = g_eventsMgr;
+    if (mgr != nullptr) {
+        (void)TraceLockRelease(&mgr->lock);
+    }
+}
+
 void TraceEventUnbindObject(TraHandle handle)
 {
     TracerObject* obj = TracerObjectOf(handle);

@@ -44,6 +44,10 @@ TRACE_EXPORT TraStatus TraceEventSetAttr(TraEventHandle eventHandle, const Trace
 TRACE_EXPORT TraStatus TraceEventReport(TraEventHandle eventHandle);
 }
 
+// Hold the event lock across fork(), so that a child never inherits it held by a thread it lacks.
+void TraceEventForkLock();
+void TraceEventForkUnlock();
+
 // Removes an object being destroyed from every event it is bound to, and clears its event list.
 void TraceEventUnbindObject(TraHandle handle);
 

@@ -154,6 +154,7 @@ void TracerObjDestroy(TraHandle handle)
 
 TraStatus TracerInit(void)
 {
+    TracerForkHandlersInstall();
     for (Tracer& tracer : g_tracers) {
         if (tracer.TracerRegisterFunc != nullptr && tracer.TracerRegisterFunc(&tracer) != TRACE_SUCCESS) {
             TRACE_LOGE("%s tracer register failed.", tracer.name);

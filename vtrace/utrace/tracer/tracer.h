@@ -101,4 +101,7 @@ TracerObject* TracerObjectOf(TraHandle handle);
 bool TracerObjectEnter(TracerObject* obj);
 void TracerObjectLeave(TracerObject* obj);
 
+// Lets a forked child use the library and exit: installed once per process by TracerInit.
+void TracerForkHandlersInstall();
+
 #endif
