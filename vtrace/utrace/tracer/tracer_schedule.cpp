@@ -85,6 +85,8 @@ void TracerScheduleObjDestroyAll(TracerMgr* mgr)
     }
 }
 
+}  // namespace
+
 TraStatus TracerScheduleObjProbe(TracerMgr* mgr)
 {
     TraceLockGuard lock(&mgr->lock);
@@ -95,8 +97,6 @@ TraStatus TracerScheduleObjProbe(TracerMgr* mgr)
     }
     return TRACE_SUCCESS;
 }
-
-}  // namespace
 
 TraStatus TracerScheduleRegister(Tracer* tracer)
 {
@@ -214,35 +214,44 @@ TraStatus TracerScheduleObjSubmit(Tracer* tracer, TraHandle handle, const void* 
     return TracerObjSubmit(handle, buffer, size);
 }
 
+TraStatus TracerScheduleObjRetire(TracerMgr* mgr, TraHandle handle)
+{
+    auto* obj = reinterpret_cast<TracerObject*>(handle);
+    TraceLockGuard lock(&mgr->lock);
+    // Only a working object: a second destroy of one already idle would queue a second delete
+    // node, whose probe could release an object created in the slot meanwhile.
+    const int32_t status = __atomic_load_n(&obj->status, __ATOMIC_RELAXED);
+    if (status != OBJ_STATUS_WORKING) {
+        TRACE_LOGE("object is not working, status=%d.", status);
+        return TRACE_FAILURE;
+    }
+    // From here no new submit or signal save enters the object.
+    __atomic_store_n(&obj->status, OBJ_STATUS_IDLE, __ATOMIC_SEQ_CST);
+    if (obj->exitSave) {
+        (void)TracerScheduleExitSave(obj);
+    }
+    auto* node = static_cast<TracerDeleteNode*>(TraceMalloc(sizeof(TracerDeleteNode)));
+    if (node == nullptr) {
+        TRACE_LOGE("malloc delete node failed.");
+        return TRACE_FAILURE;
+    }
+    node->interval = 0;
+    node->handle = handle;
+    if (TraceListInsert(&mgr->deletList, node) != TRACE_SUCCESS) {
+        TraceFree(node);
+        TRACE_LOGE("insert node to list failed.");
+        return TRACE_FAILURE;
+    }
+    TRACE_RUN_LOGI("destory object %s, exitSave(%s).", obj->name, TrueFalse(obj->exitSave));
+    return TRACE_SUCCESS;
+}
+
 TraStatus TracerScheduleObjDestroy(Tracer* tracer, TraHandle handle)
 {
     TracerMgr* mgr = MgrOf(tracer);
-    auto* obj = reinterpret_cast<TracerObject*>(handle);
-    {
-        TraceLockGuard lock(&mgr->lock);
-        const int32_t status = __atomic_load_n(&obj->status, __ATOMIC_RELAXED);
-        if (status == OBJ_STATUS_INIT) {
-            TRACE_LOGE("object is not working, status=%d.", status);
-            return TRACE_FAILURE;
-        }
-        // From here no new submit or signal save enters the object.
-        __atomic_store_n(&obj->status, OBJ_STATUS_IDLE, __ATOMIC_SEQ_CST);
-        if (obj->exitSave) {
-            (void)TracerScheduleExitSave(obj);
-        }
-        auto* node = static_cast<TracerDeleteNode*>(TraceMalloc(sizeof(TracerDeleteNode)));
-        if (node == nullptr) {
-            TRACE_LOGE("malloc delete node failed.");
-            return TRACE_FAILURE;
-        }
-        node->interval = 0;
-        node->handle = handle;
-        if (TraceListInsert(&mgr->deletList, node) != TRACE_SUCCESS) {
-            TraceFree(node);
-            TRACE_LOGE("insert node to list failed.");
-            return TRACE_FAILURE;
-        }
-        TRACE_RUN_LOGI("destory object %s, exitSave(%s).", obj->name, TrueFalse(obj->exitSave));
+    TraStatus ret = TracerScheduleObjRetire(mgr, handle);
+    if (ret != TRACE_SUCCESS) {
+        return ret;
     }
     return TracerScheduleObjProbe(mgr);
 }

@@ -27,6 +27,11 @@ TraHandle TracerScheduleObjCreate(Tracer* tracer, const char* name, const TraceA
 TraHandle TracerScheduleObjGet(Tracer* tracer, const char* name);
 TraStatus TracerScheduleObjSubmit(Tracer* tracer, TraHandle handle, const void* buffer, uint32_t size);
 TraStatus TracerScheduleObjDestroy(Tracer* tracer, TraHandle handle);
+// The two steps of a destroy. Retire, under the tracer lock: a working object becomes idle, is
+// saved when asked, and its delete node is queued; any other slot is refused. Probe: releases the
+// slot of the oldest queued node.
+TraStatus TracerScheduleObjRetire(TracerMgr* mgr, TraHandle handle);
+TraStatus TracerScheduleObjProbe(TracerMgr* mgr);
 
 // Normal saves, under the tracer lock: `obj` NULL saves every slot.
 TraStatus TracerScheduleSave(Tracer* tracer, TracerObject* obj);
