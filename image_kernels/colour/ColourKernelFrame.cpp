@@ -1,5 +1,7 @@
 #include "colour/ColourKernelFrame.h"
 
+#include "framework/TaskArea.h"
+
 namespace Vixo {
 
 uint32_t CmdlistLimit(const VixoSqeInfoInter& sqeInfo)
@@ -10,6 +12,9 @@ uint32_t CmdlistLimit(const VixoSqeInfoInter& sqeInfo)
 uint32_t CreateTaskDescriptors(Imc::ImcProcessor& processor, Imc::OperatorExecutor& executor,
                                VixoSqeInfoInter& sqeInfo, uint32_t limit)
 {
+    if (!TaskAreaHolds(sqeInfo, 1)) {
+        return VIXO_FAILED;
+    }
     return processor.CreateTlvListForOpKernel(executor, static_cast<uint32_t*>(sqeInfo.sqePtr), sqeInfo.argsPtr,
                                               limit, false);
 }

@@ -19,7 +19,8 @@ namespace Vixo {
 uint32_t CmdlistLimit(const VixoSqeInfoInter& sqeInfo);
 
 // The processor writes the executor's task descriptors and argument list into the request's areas
-// (never split); its result unchanged.
+// (never split); its result unchanged. A task area too small for the descriptor is refused first
+// (0xFFFFFFFF, with its report).
 uint32_t CreateTaskDescriptors(Imc::ImcProcessor& processor, Imc::OperatorExecutor& executor,
                                VixoSqeInfoInter& sqeInfo, uint32_t limit);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/TaskArea.h"
+
 namespace Vixo {
 
 uint32_t GeometryArgsLimit(ArgsLimitRule rule, const VixoSqeInfoInter& sqeInfo, bool splitFlag)
@@ -28,6 +30,9 @@ uint32_t GeometryArgsLimit(ArgsLimitRule rule, const VixoSqeInfoInter& sqeInfo, 
 uint32_t CreateGeometryTasks(Imc::ImcProcessor& processor, Imc::OperatorExecutor& executor,
                              VixoSqeInfoInter& sqeInfo, uint32_t limit, bool split)
 {
+    if (!TaskAreaHolds(sqeInfo, 1)) {
+        return VIXO_FAILED;
+    }
     return processor.CreateTlvListForOpKernel(executor, static_cast<uint32_t*>(sqeInfo.sqePtr), sqeInfo.argsPtr,
                                               limit, split);
 }

@@ -29,7 +29,8 @@ constexpr uint32_t GEOMETRY_FIXED_ARGS_LIMIT = 20480;
 uint32_t GeometryArgsLimit(ArgsLimitRule rule, const VixoSqeInfoInter& sqeInfo, bool splitFlag);
 
 // The processor writes the executor's task descriptor and argument data into the request's areas,
-// splitting the work when `split`; its result unchanged.
+// splitting the work when `split`; its result unchanged. A task area too small for the descriptor
+// is refused first (0xFFFFFFFF, with its report).
 uint32_t CreateGeometryTasks(Imc::ImcProcessor& processor, Imc::OperatorExecutor& executor,
                              VixoSqeInfoInter& sqeInfo, uint32_t limit, bool split);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/TaskArea.h"
 #include "framework/VixoKernelRegistration.h"
 #include "framework/VixoTools.h"
 #include "geometry/GeometryInputs.h"
@@ -24,7 +25,6 @@ constexpr uint32_t kHeightAlign = 16;
 constexpr uint64_t kBytesPerPixel = 3;
 constexpr uint32_t kOutputLayoutAttr = 6;  // the attribute that names the output's layout
 constexpr uint32_t kDecoderSlots = 2;      // descriptors and argument slices of the decoder processor
-constexpr size_t kDescriptorBytes = 64;
 constexpr uint32_t kTaskCount = 3;
 constexpr uint32_t kSlicesPerRequest = 10;
 constexpr size_t kStreamHeaderBytes = 2 * sizeof(uint64_t);  // offset and length of the JPEG bytes
@@ -281,7 +281,7 @@ uint32_t JpegdKernel::BuildCropCmdlist(VixoSqeInfoInter& sqeInfo, uint32_t singl
         return VIXO_FAILED;
     }
     const uint32_t limit = GeometryArgsLimit(ArgsLimitRule::CAPPED_UNLESS_SPLIT, sqeInfo, split);
-    uint8_t* sqe = static_cast<uint8_t*>(sqeInfo.sqePtr) + kDecoderSlots * kDescriptorBytes;
+    uint8_t* sqe = static_cast<uint8_t*>(sqeInfo.sqePtr) + kDecoderSlots * VIXO_SQE_BYTES;
     uint8_t* args = static_cast<uint8_t*>(sqeInfo.argsPtr) + static_cast<size_t>(kDecoderSlots) * singleArgsSize;
     const uint32_t code =
         imcProcessor_->CreateTlvListForOpKernel(executor, reinterpret_cast<uint32_t*>(sqe), args, limit, true);
@@ -307,10 +307,7 @@ uint32_t JpegdKernel::BuildCmdlistBySqeInfo(VixoSqeInfoInter& sqeInfo)
         return VIXO_FAILED;
     }
     // The three descriptors are written side by side: a smaller task area would be overrun.
-    if (sqeInfo.sqePtr == nullptr || sqeInfo.sqeSize < kTaskCount * kDescriptorBytes) {
-        VIXO_REPORT_INVALID_VALUE("sqeSize", std::to_string(sqeInfo.sqeSize),
-                                  "The task area of %u bytes can not hold %u task descriptors.", sqeInfo.sqeSize,
-                                  kTaskCount);
+    if (!TaskAreaHolds(sqeInfo, kTaskCount)) {
         return VIXO_FAILED;
     }
     const uint32_t code = jpegdProcessor_->CreateTlvListForOpKernel(

@@ -109,13 +109,13 @@ uint32_t ColourTest::BuildArgs(Node& node, const std::string& opType)
     return kernel == nullptr ? 0xBADU : kernel->BuildVixoArgs(desc_);
 }
 
-uint32_t ColourTest::RunKernel(Node& node, const std::string& opType, uint32_t argsSize)
+uint32_t ColourTest::RunKernel(Node& node, const std::string& opType, uint32_t argsSize, uint32_t sqeSize)
 {
     auto kernel = MakeKernel(node, opType);
     if (kernel == nullptr || kernel->BuildVixoArgs(desc_) != 0) {
         return 0xBADU;
     }
-    info_ = VixoSqeInfo{area_, sizeof(area_), kTaskCountBefore, args_.data(), argsSize};
+    info_ = VixoSqeInfo{area_, sqeSize, kTaskCountBefore, args_.data(), argsSize};
     return kernel->BuildCmdlistBySqeInfo(info_);
 }
 

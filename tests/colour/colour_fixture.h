@@ -81,9 +81,10 @@ protected:
     // the node's task context with its io addresses and two 768-byte workspace blocks.
     std::shared_ptr<Vixo::VixoKernel> MakeKernel(Node& node, const std::string& opType);
     uint32_t BuildArgs(Node& node, const std::string& opType);
-    // BuildVixoArgs, then BuildCmdlistBySqeInfo with an argument buffer of `argsSize` bytes and the
-    // task count kTaskCountBefore.
-    uint32_t RunKernel(Node& node, const std::string& opType, uint32_t argsSize);
+    // BuildVixoArgs, then BuildCmdlistBySqeInfo with an argument buffer of `argsSize` bytes, the first
+    // `sqeSize` bytes of area_ as the task area and the task count kTaskCountBefore.
+    uint32_t RunKernel(Node& node, const std::string& opType, uint32_t argsSize,
+                       uint32_t sqeSize = sizeof(Vixo::Sqe) * 10);
 
     static RuntimeDriver driver_;
     std::shared_ptr<Vixo::VixoOpsDesc> desc_;

@@ -189,6 +189,25 @@ TEST_P(SharedBehaviour, FailingBuilderResultPassesOnOrBecomesTheKernelsOwnFailur
     EXPECT_EQ(ReportLines().empty(), !row.ownBuildReport) << ::testing::PrintToString(ReportLines());
 }
 
+// The exported launch interface takes task areas from 1 byte: one smaller than the descriptor the
+// builder writes is refused before the builder runs, and one of exactly 64 bytes is enough.
+TEST_P(SharedBehaviour, TaskAreaBelowOneDescriptorIsRefusedBeforeTheBuilder)
+{
+    const OpRow& row = GetParam();
+    auto node = NodeFor(row.op).Build();
+    EXPECT_EQ(RunKernel(*node, row.op, 204800, 63), 0xFFFFFFFFU);
+    EXPECT_THAT(ReportLines(), ::testing::Contains("EN0001 value=63 param=sqeSize reason=The task area of 63 bytes "
+                                                   "can not hold 64 bytes of task descriptors."));
+    EXPECT_TRUE(CallsOf(CallKind::Build).empty());
+    for (const Vixo::Sqe& sqe : area_) {
+        EXPECT_THAT(sqe.words, ::testing::Each(0U)) << "the area was written";
+    }
+    ClearRecorded();
+    node = NodeFor(row.op).Build();
+    EXPECT_EQ(RunKernel(*node, row.op, 204800, 64), 0U) << ::testing::PrintToString(ReportLines());
+    EXPECT_EQ(area_[0].words[0], mpi_standin::kDescriptorMagic);
+}
+
 void PrintTo(const OpRow& row, std::ostream* os)
 {
     *os << row.op;

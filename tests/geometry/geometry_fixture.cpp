@@ -107,7 +107,7 @@ std::shared_ptr<Vixo::VixoKernel> GeometryTest::MakeKernel(Node& node, const std
     return Vixo::VixoKernelRegister::Instance().GetVixoKernel(opType);
 }
 
-KernelRun GeometryTest::RunKernel(Node& node, const std::string& opType, uint32_t argsSize)
+KernelRun GeometryTest::RunKernel(Node& node, const std::string& opType, uint32_t argsSize, uint32_t sqeSize)
 {
     KernelRun run;
     auto kernel = MakeKernel(node, opType);
@@ -116,7 +116,7 @@ KernelRun GeometryTest::RunKernel(Node& node, const std::string& opType, uint32_
     }
     run.args = kernel->BuildVixoArgs(desc_);
     if (run.args == 0) {
-        info_ = VixoSqeInfo{area_, sizeof(area_), 1, args_.data(), argsSize};
+        info_ = VixoSqeInfo{area_, sqeSize, 1, args_.data(), argsSize};
         run.cmdlist = kernel->BuildCmdlistBySqeInfo(info_);
     }
     return run;

@@ -51,8 +51,10 @@ protected:
     NodeBuilder NodeFor(const std::string& opType);
     // The op type's kernel from the registry over a descriptor of the node's task context.
     std::shared_ptr<Vixo::VixoKernel> MakeKernel(Node& node, const std::string& opType);
-    // BuildVixoArgs, then (when it succeeded) BuildCmdlistBySqeInfo with `argsSize` bytes of buffer.
-    KernelRun RunKernel(Node& node, const std::string& opType, uint32_t argsSize = 204800);
+    // BuildVixoArgs, then (when it succeeded) BuildCmdlistBySqeInfo with `argsSize` bytes of buffer
+    // and the first `sqeSize` bytes of area_ as the task area.
+    KernelRun RunKernel(Node& node, const std::string& opType, uint32_t argsSize = 204800,
+                        uint32_t sqeSize = sizeof(Vixo::Sqe) * 10);
     // Methods the executors were asked, in order.
     static std::vector<std::string> ExecutorMethods();
 

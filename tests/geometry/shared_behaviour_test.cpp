@@ -1,5 +1,6 @@
 // What every geometry op type of this table shares: a source picture the descriptor refuses ends
-// the arguments with the kernel's own report, before any destination is built or input is read.
+// the arguments with the kernel's own report, before any destination is built or input is read; a
+// task area too small for the descriptor is refused before the builder writes it.
 
 #include <gmock/gmock.h>
 
@@ -19,9 +20,9 @@ void PrintTo(const SourceRow& row, std::ostream* os)
     *os << row.op;
 }
 
-class SourceRefused : public GeometryTest, public ::testing::WithParamInterface<SourceRow> {};
+class EveryGeometryOp : public GeometryTest, public ::testing::WithParamInterface<SourceRow> {};
 
-TEST_P(SourceRefused, EndsTheArgumentsWithTheKernelsReport)
+TEST_P(EveryGeometryOp, RefusedSourceEndsTheArgumentsWithTheKernelsReport)
 {
     const SourceRow& row = GetParam();
     auto node = NodeFor(row.op).Build();
@@ -41,8 +42,27 @@ TEST_P(SourceRefused, EndsTheArgumentsWithTheKernelsReport)
     EXPECT_TRUE(mpi_standin::GeometryCalls().empty());
 }
 
+// The exported launch interface takes task areas from 1 byte: one smaller than the descriptor the
+// builder writes is refused before the builder runs, and one of exactly 64 bytes is enough.
+TEST_P(EveryGeometryOp, TaskAreaBelowOneDescriptorIsRefusedBeforeTheBuilder)
+{
+    const SourceRow& row = GetParam();
+    workspace_ = {Addr(0xe0000000), Addr(0xe1000000)};  // the perspective table's blocks
+    auto node = NodeFor(row.op).Build();
+    EXPECT_EQ(RunKernel(*node, row.op, 204800, 16).cmdlist, 0xFFFFFFFFU);
+    EXPECT_THAT(ReportLines(), ::testing::Contains("EN0001 value=16 param=sqeSize reason=The task area of 16 bytes "
+                                                   "can not hold 64 bytes of task descriptors."));
+    EXPECT_TRUE(CallsOf(mpi_standin::CallKind::Build).empty());
+    for (const Vixo::Sqe& sqe : area_) {
+        EXPECT_THAT(sqe.words, ::testing::Each(0U)) << "the area was written";
+    }
+    node = NodeFor(row.op).Build();
+    EXPECT_EQ(RunKernel(*node, row.op, 204800, 64).cmdlist, 0U) << ::testing::PrintToString(ReportLines());
+    EXPECT_EQ(area_[0].words[0], mpi_standin::kDescriptorMagic);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    GeometryOps, SourceRefused,
+    GeometryOps, EveryGeometryOp,
     ::testing::Values(SourceRow{"Crop", "Build src pic info fail."}, SourceRow{"CropAndResize", "Build src pic info fail."},
                       SourceRow{"CropAndResizeV2", "Build src pic info fail."},
                       SourceRow{"ImgCrop", "Get src or dst pic info fail."}, SourceRow{"Resize", "Build src pic info fail."},

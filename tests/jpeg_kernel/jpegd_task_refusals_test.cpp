@@ -50,7 +50,7 @@ const Refusal kRefusals[] = {
     {"no decoder processor", kDecodeJpeg, nullptr, [] { mpi_standin::SetJpegdProcessorAvailable(false); }, true, 640,
      {"EN9999 jpegdProcessor_ is nullptr"}, Vixo::VIXO_FAILED, 1},
     {"task area for two descriptors", kDecodeJpeg, nullptr, nullptr, true, 128,
-     {"EN0001 value=128 param=sqeSize reason=The task area of 128 bytes can not hold 3 task descriptors."},
+     {"EN0001 value=128 param=sqeSize reason=The task area of 128 bytes can not hold 192 bytes of task descriptors."},
      Vixo::VIXO_FAILED, 1},
     {"decoder refuses", kDecodeJpeg, nullptr,
      [] {
