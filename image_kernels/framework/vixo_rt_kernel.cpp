@@ -6,6 +6,7 @@
 
 #include "cbnd/cbnd.h"
 #include "framework/GraphVixoAdaptApi.h"
+#include "framework/TaskStream.h"
 #include "framework/TensorDataAddress.h"
 #include "framework/VixoLog.h"
 #include "kort/kernel_register.h"
@@ -157,13 +158,7 @@ uint32_t GenerateSqeAndLaunchTask(kort::KernelContext* context)
             Vixo::FreeSqeReadOnlyMem(sqeBuf);
             return kFailed;
         }
-        // The stream is an input beyond the workspace block list; without one there is no stream.
-        void* stream = nullptr;
-        const size_t inputNum = context->GetInputNum();
-        if (inputNum > blockListIdx + 1) {
-            kort::Chain* slot = context->GetInput(inputNum - 1);
-            stream = slot == nullptr ? nullptr : slot->data;
-        }
+        void* stream = Vixo::TaskStream(context);
         if (opType == "DecodeJpeg" || opType == "DecodeAndCropJpeg") {
             ret = Vixo::TarvoMultipleTaskLaunch(sqeInfo.sqePtr, sqeInfo.sqeNum, stream);
         } else {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/TaskStream.h"
 #include "framework/VixoKernelRegistration.h"
 #include "geometry/GeometryInputs.h"
 #include "geometry/GeometryKernelFrame.h"
@@ -132,8 +133,7 @@ uint32_t WarpPerspectiveKernel::GetRemapLut(const std::shared_ptr<VixoOpsDesc>& 
     remapLut_.dst_height = dstPicInfo_.picture_height;
     remapLut_.reserved = 0;
     remapLut_.lut_size = static_cast<uint32_t>(lutBytes);
-    const kort::Chain* streamSlot = ctx->GetInputNum() == 0 ? nullptr : ctx->GetInput(ctx->GetInputNum() - 1);
-    void* stream = streamSlot == nullptr ? nullptr : streamSlot->data;
+    void* stream = TaskStream(ctx);
     if (stream == nullptr) {
         VIXO_REPORT_INNER_ERR("stream is nullptr.");
         return VIXO_FAILED;

@@ -186,6 +186,9 @@ TEST_F(WarpPerspectiveTest, RefusalsOfTheSettingsAndTheTable)
              return n;
          },
          [] {}, {"EN9999 stream is nullptr.", "EN9999 Get RemapLut fail."}},
+        // Without a stream input the last input is the workspace block list, which is no stream.
+        {"no stream input", [&] { return NodeFor("WarpPerspective").NoStream().Build(); }, [] {},
+         {"EN9999 stream is nullptr.", "EN9999 Get RemapLut fail."}},
         {"table not built", [&] { return NodeFor("WarpPerspective").Build(); },
          [] { mpi_standin::ScriptGeometry("GetPerspectiveLutForExCpy", false); },
          {"EN9999 get perspective lut fail, please check.", "EN9999 Get RemapLut fail."}},
@@ -198,6 +201,9 @@ TEST_F(WarpPerspectiveTest, RefusalsOfTheSettingsAndTheTable)
         auto node = c.node();
         EXPECT_EQ(RunKernel(*node, "WarpPerspective").args, 0xFFFFFFFFU);
         EXPECT_EQ(ReportLines(), c.reports);
+        EXPECT_EQ(mpi_standin::GeometryCallsOf("GetPerspectiveLutForExCpy").empty(),
+                  std::string(c.name) != "table not built")
+            << "the table was asked for";
         EXPECT_TRUE(CallsOf(CallKind::Build).empty());
     }
 }
