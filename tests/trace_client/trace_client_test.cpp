@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -222,6 +223,80 @@ TEST_F(ReceiveThread, HostileEventTextsNameNothingAndALongerLengthIsCutToWhatArr
     EXPECT_EQ(access((Root() + "/../x").c_str(), F_OK), -1);
     EXPECT_EQ(access((Root() + "/../escaped").c_str(), F_OK), -1);
 }
+
+struct HeldCase {
+    const char* name;
+    int32_t open;     // devices whose event is still being written meanwhile
+    int32_t singles;  // devices that send a whole event each meanwhile
+};
+
+class HeldEventDirs : public TraceClientTest, public ::testing::WithParamInterface<HeldCase> {
+protected:
+    static std::string Ev(int32_t dev) { return "ev" + std::to_string(dev); }
+    // Whether the event file of event `event` holds `content`.
+    bool HasFile(const std::string& event, const std::string& content) const
+    {
+        const std::string name = "/" + event + "_";
+        for (const auto& file : EventFiles()) {
+            if (file.first.find(name) != std::string::npos && file.second == content) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool WaitForFile(const std::string& event, const std::string& content) const
+    {
+        for (int i = 0; i < 1000 && !HasFile(event, content); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return HasFile(event, content);
+    }
+};
+
+TEST_P(HeldEventDirs, AnEventStillBeingWrittenKeepsItsDirectoryAndTheOldestFinishedOneGoes)
+{
+    const HeldCase& c = GetParam();
+    const int32_t devices = c.open + c.singles;
+    for (int32_t dev = 1; dev <= devices; ++dev) {
+        ASSERT_EQ(VtraceReportStart(dev), 0);
+        ASSERT_TRUE(WaitForLinks(dev, 1));
+    }
+    for (int32_t dev = 1; dev <= c.open; ++dev) {
+        DeviceSends(dev, EventMsg(Ev(dev), "20260106", dev, 0, "first,"));
+        ASSERT_TRUE(WaitForFile(Ev(dev), "first,"));
+    }
+    for (int32_t dev = c.open + 1; dev <= devices; ++dev) {
+        DeviceSends(dev, EventMsg(Ev(dev), "20260106", dev, 2, "single"));
+        ASSERT_TRUE(WaitForFile(Ev(dev), "single"));
+    }
+    for (int32_t dev = 1; dev <= c.open; ++dev) {
+        DeviceSends(dev, EventMsg(Ev(dev), "20260106", dev, 3, "last"));
+        EXPECT_TRUE(WaitForFile(Ev(dev), "first,last")) << "the event of device " << dev << " lost its file";
+    }
+    // The ten newest directories stay, and those still being written beyond them.
+    const size_t kept = static_cast<size_t>(std::max(c.open, 10));
+    EXPECT_THAT(EventDirs(), SizeIs(std::min(kept, static_cast<size_t>(devices))));
+    const int32_t evicted = devices - static_cast<int32_t>(kept);
+    for (int32_t dev = c.open + 1; dev <= c.open + evicted; ++dev) {
+        EXPECT_FALSE(HasFile(Ev(dev), "single")) << "device " << dev << " had the oldest finished event";
+    }
+    // Finished, they are evicted like any other: ten more events leave only those ten, and the
+    // directories that had to leave the ring while every kept one was held.
+    for (int i = 0; i < 10; ++i) {
+        DeviceSends(devices, EventMsg("more" + std::to_string(i), "20260107", devices, 2, "more"));
+    }
+    ASSERT_TRUE(WaitForFile("more9", "more")) << "the last of the ten more events";
+    const int32_t leftRing = std::max(c.open - 10, 0);
+    EXPECT_THAT(EventDirs(), SizeIs(static_cast<size_t>(10 + leftRing)));
+    for (int32_t dev = 1; dev <= c.open; ++dev) {
+        EXPECT_EQ(HasFile(Ev(dev), "first,last"), dev <= leftRing) << "device " << dev;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ring, HeldEventDirs,
+                         ::testing::Values(HeldCase{"OneOpenTenFinished", 1, 10}, HeldCase{"TwoOpenTenFinished", 2, 10},
+                                           HeldCase{"ElevenOpen", 11, 0}),
+                         [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ReceiveThread, AnInvalidMessageIsLoggedAndTheLoopGoesOn)
 {

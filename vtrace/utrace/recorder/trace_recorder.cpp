@@ -137,26 +137,51 @@ TraStatus MakeEventDir(TraceDirInfo* dir, const char* root, const char* timeStr,
                                      TraceAttrGetPid(), TraceAttrGetTime(), tracerName, pid, timeStr));
 }
 
-bool NamedByAnother(const TraceRecorderMgr* mgr, int32_t slot, const char* path)
+bool NamedInRing(const TraceRecorderMgr* mgr, const char* path)
 {
-    for (int32_t i = 0; i < TRACE_RECORDER_DIR_NUM; ++i) {
-        if (i != slot && mgr->dirList[i] != nullptr && std::strcmp(mgr->dirList[i]->dirPath, path) == 0) {
+    for (const TraceDirInfo* entry : mgr->dirList) {
+        if (entry != nullptr && std::strcmp(entry->dirPath, path) == 0) {
             return true;
         }
     }
     return false;
 }
 
-// Enters `dir` in the ring, removing the directory of the entry it replaces unless a newer entry
-// still names the same directory.
-void EnterInRing(TraceRecorderMgr* mgr, TraceDirInfo* dir)
+// The slot of the oldest entry nobody holds, counting from the oldest slot; -1 when all are held.
+int32_t OldestUnheld(const TraceRecorderMgr* mgr, int32_t oldest)
+{
+    for (int32_t age = 0; age < TRACE_RECORDER_DIR_NUM; ++age) {
+        const int32_t slot = (oldest + age) % TRACE_RECORDER_DIR_NUM;
+        if (mgr->holds[slot] == 0) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
+// Enters `dir` in the ring as its newest entry and evicts the oldest entry nobody holds, removing
+// its directory unless a newer entry still names it. Held entries older than the evicted one move
+// up one slot and stay the oldest. When every entry is held, the oldest leaves the ring with its
+// directory kept on disk.
+void EnterInRing(TraceRecorderMgr* mgr, TraceDirInfo* dir, bool held)
 {
     (void)TraceLockGet(&mgr->lock);
     const int32_t slot = (mgr->currIndex + 1) % TRACE_RECORDER_DIR_NUM;
-    TraceDirInfo* old = mgr->dirList[slot];
+    const int32_t unheld = OldestUnheld(mgr, slot);
+    const int32_t victim = unheld >= 0 ? unheld : slot;
+    TraceDirInfo* old = mgr->dirList[victim];
+    for (int32_t to = victim; to != slot;) {
+        const int32_t from = (to + TRACE_RECORDER_DIR_NUM - 1) % TRACE_RECORDER_DIR_NUM;
+        mgr->dirList[to] = mgr->dirList[from];
+        mgr->holds[to] = mgr->holds[from];
+        to = from;
+    }
     mgr->dirList[slot] = dir;
+    mgr->holds[slot] = held ? 1 : 0;
     mgr->currIndex = slot;
-    if (old != nullptr && !NamedByAnother(mgr, slot, old->dirPath)) {
+    if (old != nullptr && unheld < 0) {
+        TRACE_LOGW("every kept dir is still being written, dir %s stays and leaves the ring.", old->dirPath);
+    } else if (old != nullptr && !NamedInRing(mgr, old->dirPath)) {
         int32_t ret = TraceRmdir(old->dirPath);
         if (ret != 0) {
             TRACE_LOGW("remove dir %s failed, ret=%d.", old->dirPath, ret);
@@ -166,6 +191,45 @@ void EnterInRing(TraceRecorderMgr* mgr, TraceDirInfo* dir)
     }
     (void)TraceLockRelease(&mgr->lock);
     TraceFree(old);
+}
+
+TraceDirInfo* GetDir(const char* timeStr, uint32_t timeStrLen, int32_t pid, const char* tracerName, bool held)
+{
+    TraceRecorderMgr* mgr = g_recorderMgr;
+    if (mgr == nullptr) {
+        TRACE_LOGE("recorder has not been inited.");
+        return nullptr;
+    }
+    if (timeStr == nullptr || tracerName == nullptr || timeStrLen == 0) {
+        TRACE_LOG_NULL_PTR(timeStr == nullptr || timeStrLen == 0 ? "timeStr" : "tracerName");
+        return nullptr;
+    }
+    // The device trace client passes device-supplied event names here.
+    if (!TraceRecorderIsPlainName(tracerName)) {
+        TRACE_LOGE("invalid dir name [%s].", tracerName);
+        return nullptr;
+    }
+    if (TraceRecorderMkdir(mgr->rootPath) != TRACE_SUCCESS) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("mkdir %s failed, strerr=%s.", mgr->rootPath, err.text);
+        return nullptr;
+    }
+    auto* dir = static_cast<TraceDirInfo*>(TraceMalloc(sizeof(TraceDirInfo)));
+    auto* copy = static_cast<TraceDirInfo*>(TraceMalloc(sizeof(TraceDirInfo)));
+    if (dir == nullptr || copy == nullptr) {
+        TRACE_LOGE("create dir failed.");
+        TraceFree(dir);
+        TraceFree(copy);
+        return nullptr;
+    }
+    if (MakeEventDir(dir, mgr->rootPath, timeStr, pid, tracerName) != TRACE_SUCCESS) {
+        TraceFree(dir);
+        TraceFree(copy);
+        return nullptr;
+    }
+    *copy = *dir;
+    EnterInRing(mgr, dir, held);
+    return copy;
 }
 
 TraStatus OpenFile(const char* path, int32_t* fd)
@@ -281,41 +345,32 @@ const char* TraceRecorderGetRoot(void)
 
 TraceDirInfo* TraceRecorderGetDir(const char* timeStr, uint32_t timeStrLen, int32_t pid, const char* tracerName)
 {
+    return GetDir(timeStr, timeStrLen, pid, tracerName, false);
+}
+
+TraceDirInfo* TraceRecorderGetHeldDir(const char* timeStr, uint32_t timeStrLen, int32_t pid, const char* tracerName)
+{
+    return GetDir(timeStr, timeStrLen, pid, tracerName, true);
+}
+
+void TraceRecorderReleaseDir(const TraceDirInfo* dir)
+{
     TraceRecorderMgr* mgr = g_recorderMgr;
-    if (mgr == nullptr) {
-        TRACE_LOGE("recorder has not been inited.");
-        return nullptr;
+    if (dir == nullptr) {
+        return;
     }
-    if (timeStr == nullptr || tracerName == nullptr || timeStrLen == 0) {
-        TRACE_LOG_NULL_PTR(timeStr == nullptr || timeStrLen == 0 ? "timeStr" : "tracerName");
-        return nullptr;
+    if (mgr != nullptr) {
+        TraceLockGuard guard(&mgr->lock);
+        // The newest held entry of that path; none when it has left the ring meanwhile.
+        for (int32_t age = 0; age < TRACE_RECORDER_DIR_NUM; ++age) {
+            const int32_t slot = (mgr->currIndex + TRACE_RECORDER_DIR_NUM - age) % TRACE_RECORDER_DIR_NUM;
+            if (mgr->holds[slot] > 0 && std::strcmp(mgr->dirList[slot]->dirPath, dir->dirPath) == 0) {
+                --mgr->holds[slot];
+                break;
+            }
+        }
     }
-    // The device trace client passes device-supplied event names here.
-    if (!TraceRecorderIsPlainName(tracerName)) {
-        TRACE_LOGE("invalid dir name [%s].", tracerName);
-        return nullptr;
-    }
-    if (TraceRecorderMkdir(mgr->rootPath) != TRACE_SUCCESS) {
-        TraceErrText err = TraceGetErrText();
-        TRACE_LOGE("mkdir %s failed, strerr=%s.", mgr->rootPath, err.text);
-        return nullptr;
-    }
-    auto* dir = static_cast<TraceDirInfo*>(TraceMalloc(sizeof(TraceDirInfo)));
-    auto* copy = static_cast<TraceDirInfo*>(TraceMalloc(sizeof(TraceDirInfo)));
-    if (dir == nullptr || copy == nullptr) {
-        TRACE_LOGE("create dir failed.");
-        TraceFree(dir);
-        TraceFree(copy);
-        return nullptr;
-    }
-    if (MakeEventDir(dir, mgr->rootPath, timeStr, pid, tracerName) != TRACE_SUCCESS) {
-        TraceFree(dir);
-        TraceFree(copy);
-        return nullptr;
-    }
-    *copy = *dir;
-    EnterInRing(mgr, dir);
-    return copy;
+    TraceFree(const_cast<TraceDirInfo*>(dir));
 }
 
 TraStatus TraceRecorderGetFd(const TraceRecorderInfo* info, const TraceDirInfo* dir, int32_t* fd)

@@ -3,7 +3,8 @@
 
 // Where the trace library's files go: a root fixed at load, below it "vtrace", one directory per
 // process and one per save or device event. The last ten event directories handed out are kept in
-// a ring; older ones are removed from disk. The Safe form serves signal handlers.
+// a ring; older ones are removed from disk, except those a writer still holds. The Safe form serves
+// signal handlers.
 
 #include "utrace/trace_types.h"
 
@@ -44,6 +45,12 @@ TRACE_EXPORT const char* TraceRecorderGetRoot(void);
 // caller's own copy (free it with TraceFree), so it stays valid after the ring has moved on.
 TRACE_EXPORT TraceDirInfo* TraceRecorderGetDir(const char* timeStr, uint32_t timeStrLen, int32_t pid,
                                                const char* tracerName);
+// The same for a writer whose file stays open across calls: the directory is held, and the ring
+// removes the oldest directory nobody holds instead of it, until TraceRecorderReleaseDir.
+TRACE_EXPORT TraceDirInfo* TraceRecorderGetHeldDir(const char* timeStr, uint32_t timeStrLen, int32_t pid,
+                                                   const char* tracerName);
+// Lets the ring remove a held directory again, and frees the caller's copy.
+TRACE_EXPORT void TraceRecorderReleaseDir(const TraceDirInfo* dir);
 TRACE_EXPORT TraStatus TraceRecorderGetFd(const TraceRecorderInfo* info, const TraceDirInfo* dir, int32_t* fd);
 TRACE_EXPORT TraStatus TraceRecorderGetEventFd(const TraceFileInfo* info, const TraceDirInfo* dir, int32_t* fd);
 

@@ -19,7 +19,8 @@ typedef struct {
     int32_t currIndex;
     char rootPath[TRACE_ROOT_PATH_LEN];
     TraceDirInfo* dirList[TRACE_RECORDER_DIR_NUM];
-    TraceLock lock;  // serialises the ring
+    int32_t holds[TRACE_RECORDER_DIR_NUM];  // writers still using each entry's directory
+    TraceLock lock;                          // serialises the ring
 } TraceRecorderMgr;
 
 extern TraceRecorderMgr* g_recorderMgr;

@@ -9,7 +9,8 @@
 
 namespace {
 
-// A directory for the event, named after it; NULL when it cannot be made (the message is dropped).
+// A directory for the event, named after it and held while its file is written; NULL when it
+// cannot be made (the message is dropped).
 TraceDirInfo* EventDir(const TraceMsgInfo& info)
 {
     char timeStr[TRACE_EVENT_TIME_LEN] = {};
@@ -19,7 +20,7 @@ TraceDirInfo* EventDir(const TraceMsgInfo& info)
         TRACE_LOGE("get time string failed, ret=%d, strerr=%s.", ret, err.text);
         return nullptr;
     }
-    TraceDirInfo* dir = TraceRecorderGetDir(timeStr, sizeof(timeStr), TraceGetPid(), info.eventName);
+    TraceDirInfo* dir = TraceRecorderGetHeldDir(timeStr, sizeof(timeStr), TraceGetPid(), info.eventName);
     if (dir == nullptr) {
         TRACE_LOGE("get dir failed");
     }
@@ -34,8 +35,7 @@ void VtraceClientCloseEventLog(int32_t* fd, const TraceDirInfo** dir)
         TraceClose(fd);
     }
     *fd = -1;
-    // The directory record is the writer's own copy.
-    TraceFree(const_cast<TraceDirInfo*>(*dir));
+    TraceRecorderReleaseDir(*dir);
     *dir = nullptr;
 }
 
