@@ -110,7 +110,7 @@ uint32_t DynamicGraphOpsDesc::GetPicWidthHeight(zu_imc_pic_info& pic, const kort
     const kort::Shape& storage = shape->GetStorageShape();
     const kort::Shape& origin = shape->GetOriginShape();
     const int32_t koFmt = static_cast<int32_t>(format);
-    ko::Format primary = static_cast<ko::Format>(static_cast<uint32_t>(koFmt) & 0xFFU);
+    ko::Format primary = PrimaryFormat(format);
     // An unsettled FORMAT_ND stays 2 and is refused below.
     (void)InferDataFormatND(storage, primary);
     const int32_t picPriFmt = static_cast<int32_t>(primary);

@@ -17,6 +17,13 @@ namespace Vixo {
 // The largest value of a 32-bit picture or record field, for checks made in 64 bits.
 constexpr uint64_t VIXO_MAX_UINT32 = std::numeric_limits<uint32_t>::max();
 
+// The primary format of a format word (its low 8 bits), which names the layout; the bits above
+// carry a sub-format.
+constexpr ko::Format PrimaryFormat(ko::Format format)
+{
+    return static_cast<ko::Format>(static_cast<uint32_t>(format) & 0xFFU);
+}
+
 // Sets the row stride in bytes, the row count (height rounded up to heightAlign) and the buffer
 // size from the picture's pixel format, width and height. An alignment of 0 rounds to 0. A pixel
 // format without a layout, or a layout whose stride or size does not fit 32 bits, gets buffer size

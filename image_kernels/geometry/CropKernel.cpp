@@ -5,6 +5,7 @@
 
 #include "colour/ColourPictures.h"
 #include "framework/VixoKernelRegistration.h"
+#include "framework/VixoTools.h"
 #include "geometry/GeometryInputs.h"
 #include "geometry/GeometryKernelFrame.h"
 #include "geometry/GeometryKeywords.h"
@@ -36,7 +37,7 @@ uint32_t CropKernel::GetCropConfig(const std::shared_ptr<VixoOpsDesc>& desc)
         VIXO_REPORT_NULL_ARG("context->GetInputDesc(0)");
         return VIXO_FAILED;
     }
-    const bool channelsLast = inputDesc->GetStorageFormat() == ko::FORMAT_NHWC;
+    const bool channelsLast = PrimaryFormat(inputDesc->GetStorageFormat()) == ko::FORMAT_NHWC;
     const size_t heightDim = channelsLast ? 1 : 2;
     const size_t widthDim = channelsLast ? 2 : 3;
     if (offsets.size() < kMinOffsets) {

@@ -17,8 +17,6 @@ namespace {
 
 constexpr zu_flip_mode kFlipHeight = 1;
 constexpr zu_flip_mode kFlipWidth = 0;
-// Only the primary format of a format word names the layout.
-constexpr uint32_t kPrimaryFormatMask = 0xFF;
 
 }  // namespace
 
@@ -57,8 +55,7 @@ uint32_t ReverseV2Kernel::GetReverseConfig(kort::VixoContext* ctx)
         return VIXO_FAILED;
     }
     const kort::Shape shape = srcTensor->GetShape().GetStorageShape();
-    ko::Format format =
-        static_cast<ko::Format>(static_cast<uint32_t>(srcDesc->GetStorageFormat()) & kPrimaryFormatMask);
+    ko::Format format = PrimaryFormat(srcDesc->GetStorageFormat());
     if (!InferDataFormatND(shape, format)) {
         return VIXO_FAILED;
     }

@@ -5,6 +5,7 @@
 
 #include "framework/StaticGraphOpsDesc.h"
 #include "framework/VixoKernelRegister.h"
+#include "framework/VixoTools.h"
 #include "geometry_fixture.h"
 
 namespace vixo_test {
@@ -18,8 +19,9 @@ protected:
     // Source 640 x 480, crop size and destination 448 x 224, all in `format`.
     static NodeBuilder CropNode(ko::Format format = ko::FORMAT_NHWC, std::vector<int64_t> offsets = {100, 200})
     {
-        TensorSpec size = RgbSpec(224, 448, format == ko::FORMAT_NHWC ? ko::FORMAT_NHWC : ko::FORMAT_NCHW);
-        TensorSpec src = RgbSpec(480, 640, format == ko::FORMAT_NHWC ? ko::FORMAT_NHWC : ko::FORMAT_NCHW);
+        const ko::Format layout = Vixo::PrimaryFormat(format) == ko::FORMAT_NHWC ? ko::FORMAT_NHWC : ko::FORMAT_NCHW;
+        TensorSpec size = RgbSpec(224, 448, layout);
+        TensorSpec src = RgbSpec(480, 640, layout);
         src.format = format;
         NodeBuilder builder("Crop");
         builder.Input(src).Input(size).Output(RgbSpec(224, 448)).IntAttr(2).ListIntAttr(offsets);
@@ -91,7 +93,8 @@ void PrintTo(const LayoutRow& row, std::ostream* os)
 
 class CropLayout : public CropKernelTest, public ::testing::WithParamInterface<LayoutRow> {};
 
-// Only NHWC takes the channels-last positions; NCHW and ND take positions 2 and 3.
+// Only NHWC takes the channels-last positions, whatever sub-format its word carries; NCHW and ND take
+// positions 2 and 3.
 TEST_P(CropLayout, SizeComesFromTheLayoutsPositions)
 {
     auto node = CropNode(GetParam().format).Build();
@@ -105,7 +108,8 @@ TEST_P(CropLayout, SizeComesFromTheLayoutsPositions)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CropLayout,
                          ::testing::Values(LayoutRow{"NHWC", ko::FORMAT_NHWC}, LayoutRow{"NCHW", ko::FORMAT_NCHW},
-                                           LayoutRow{"ND", ko::FORMAT_ND}),
+                                           LayoutRow{"ND", ko::FORMAT_ND},
+                                           LayoutRow{"NHWCWithSubFormat", static_cast<ko::Format>(257)}),
                          [](const ::testing::TestParamInfo<LayoutRow>& info) { return std::string(info.param.name); });
 
 TEST_F(CropKernelTest, OnlyTheFirstTwoOffsetsCountAndEachKeepsItsLow32Bits)

@@ -62,6 +62,8 @@ const std::vector<AxisRow> kAxisRows = {
     {ko::FORMAT_NCHW, {3, 480, 640}, 0, -1},
     // FORMAT_ND settles as NHWC or NCHW from the shape.
     {ko::FORMAT_ND, {1, 224, 224, 3}, 1, 1},    {ko::FORMAT_ND, {1, 3, 224, 224}, 3, 0},
+    // Only the low 8 bits name the layout: word 257 is NHWC with a sub-format.
+    {static_cast<ko::Format>(257), {1, 480, 640, 3}, 1, 1}, {static_cast<ko::Format>(257), {1, 480, 640, 3}, 2, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ReverseV2Axis, ::testing::ValuesIn(kAxisRows));
