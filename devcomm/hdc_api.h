@@ -6,6 +6,9 @@
 // Results are 0 on success and -1 on failure unless stated. Buffers returned by reads come from
 // IdeXmalloc; the caller frees them with IdeXfree.
 
+#include <vector>
+
+#include "hdc_packet.h"
 #include "oxa_types.h"
 #include "velmar_hal/driver.h"
 
@@ -38,6 +41,37 @@ OXA_EXPORT int HdcWriteNb(void* session, const void* buf, int len);
 // flag 0 waits, 1 does not wait, 2 waits up to `timeout` ms. Results: 0 with a new buffer and its
 // length, HDC_READ_NO_DATA, HDC_READ_CLOSED, HDC_READ_TIMEOUT, -1.
 OXA_EXPORT int HdcSessionRead(void* session, void** buf, int* len, int flag, uint32_t timeout);
+// Where the payload bytes of one message go while its packets come in, in order.
+class OXA_EXPORT HdcMsgSink {
+public:
+    virtual ~HdcMsgSink() = default;
+    // The next `len` (> 0) bytes of the message; false fails the read.
+    virtual bool Take(const char* bytes, uint32_t len) = 0;
+};
+
+// HdcSessionRead into `sink` (session not NULL): the same flags and results; on 0 the sink took
+// the whole message, at least one byte. A read that fails may have handed the sink a part of it.
+OXA_EXPORT int HdcSessionReadInto(void* session, int flag, uint32_t timeout, HdcMsgSink& sink);
+
+// Collects a message and hands it over as one IdeXmalloc buffer.
+class OXA_EXPORT HdcJoinedMsg : public HdcMsgSink {
+public:
+    HdcJoinedMsg() = default;
+    HdcJoinedMsg(const HdcJoinedMsg&) = delete;
+    HdcJoinedMsg& operator=(const HdcJoinedMsg&) = delete;
+    ~HdcJoinedMsg() override;
+
+    bool Take(const char* bytes, uint32_t len) override;
+    // The joined bytes and their length; what was collected is freed either way.
+    int Hand(void** recvBuf, int* recvLen);
+
+private:
+    void Free();
+
+    std::vector<IoVec> pieces_;
+    uint64_t total_ = 0;
+};
+
 OXA_EXPORT int HdcRead(void* session, void** buf, int* len);
 OXA_EXPORT int HdcReadNb(void* session, void** buf, int* len);
 OXA_EXPORT int HdcReadTimeout(void* session, uint32_t timeout, void** buf, int* len);

@@ -224,8 +224,18 @@ int HdcCommOpt::Read(OptHandle session, void** buf, int& len, int flag)
 
 int HdcPollRead(void* session, void** buf, int* len, const WaitLimit* limit)
 {
+    if (session == nullptr || buf == nullptr || len == nullptr) {
+        return HdcReadNb(session, buf, len);  // refuses with the missing argument's record
+    }
+    HdcJoinedMsg joined;
+    int ret = HdcPollReadInto(session, joined, limit);
+    return ret == 0 ? joined.Hand(buf, len) : ret;
+}
+
+int HdcPollReadInto(void* session, HdcMsgSink& sink, const WaitLimit* limit)
+{
     for (int attempt = 1; attempt <= HDC_POLL_TRIES; ++attempt) {
-        int ret = HdcReadNb(session, buf, len);
+        int ret = HdcSessionReadInto(session, HDC_FLAG_NOWAIT, 0, sink);
         if (ret != HDC_READ_NO_DATA) {
             return ret;
         }

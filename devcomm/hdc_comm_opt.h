@@ -3,6 +3,7 @@
 
 // The communication option over the driver's host-device channel.
 
+#include "hdc_api.h"
 #include "oxa_comm_opt.h"
 #include "oxa_wait_limit.h"
 
@@ -33,6 +34,8 @@ public:
 constexpr int HDC_POLL_TRIES = 141;
 constexpr uint32_t HDC_POLL_SPAN_MS = HDC_POLL_TRIES * (HDC_POLL_TRIES + 1) / 2;
 OXA_EXPORT int HdcPollRead(void* session, void** buf, int* len, const WaitLimit* limit);
+// The same poll reading into `sink` (see HdcSessionReadInto).
+OXA_EXPORT int HdcPollReadInto(void* session, HdcMsgSink& sink, const WaitLimit* limit);
 
 }  // namespace Oxa
 

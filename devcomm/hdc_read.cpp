@@ -1,14 +1,15 @@
-// Reading one message: the packets of one or more driver receives joined into one buffer.
+// Reading one message: the packets of one or more driver receives handed, in arrival order, to
+// where the message goes.
 #include "hdc_api.h"
+
+#include <algorithm>
+#include <climits>
 
 #include "cbnd/cbnd.h"
 #include "hdc_driver.h"
 #include "hdc_packet.h"
 #include "memory_utils.h"
 #include "zqos/zqos.h"
-
-#include <climits>
-#include <vector>
 
 namespace Oxa {
 namespace {
@@ -17,20 +18,11 @@ namespace {
 // rest: giving up at once would make the rest read as the next message.
 constexpr int HDC_REST_POLLS = 2000;
 constexpr uint32_t HDC_REST_POLL_PAUSE_MS = 1;
-
+// For the same reason a timed read waits at least this long for each further packet of a started
+// message, however short the caller's own wait.
+constexpr uint32_t HDC_REST_WAIT_MS = 2000;
 // Callers hold lengths in an int.
 constexpr uint64_t HDC_MAX_MESSAGE_LEN = INT_MAX;
-
-using Pieces = std::vector<IoVec>;
-
-void IoVecListFree(Pieces& pieces)
-{
-    OXA_LOGD("iovec list free");
-    for (IoVec& piece : pieces) {
-        IdeXfree(piece.base);
-    }
-    pieces.clear();
-}
 
 int MapRecvResult(int ret)
 {
@@ -50,9 +42,9 @@ int MapRecvResult(int ret)
     }
 }
 
-// Appends the payload of buffer `index` of `msg` to `piece`. `collected` counts the bytes of the
-// message before this receive.
-bool HdcStorePackage(drvHdcMsg* msg, int index, uint64_t collected, IoVec& piece, IdeLastPacket& last)
+// Hands the payload of buffer `index` of `msg` to `sink`. `total` counts the bytes of the message
+// so far.
+bool HdcStorePackage(drvHdcMsg* msg, int index, uint64_t& total, HdcMsgSink& sink, IdeLastPacket& last)
 {
     char* buffer = nullptr;
     int bufLen = 0;
@@ -78,65 +70,18 @@ bool HdcStorePackage(drvHdcMsg* msg, int index, uint64_t collected, IoVec& piece
         OXA_LOGE("packet type 0x%x is not a channel packet", head.type);
         return false;
     }
-    if (collected + piece.len + head.len > HDC_MAX_MESSAGE_LEN) {
-        OXA_LOGE("buf_len : %u, packet->len: %u", piece.len, head.len);
+    if (total + head.len > HDC_MAX_MESSAGE_LEN) {
+        OXA_LOGE("buf_len : %llu, packet->len: %u", static_cast<unsigned long long>(total), head.len);
         return false;
     }
-    if (head.len > 0) {
-        uint32_t newLen = piece.len + head.len;
-        auto* grown = static_cast<char*>(IdeXrmalloc(piece.base, piece.len, newLen));
-        if (grown == nullptr) {
-            OXA_LOGE("Ide Xrmalloc Failed");
-            return false;
-        }
-        int copied = memcpy_s(grown + piece.len, head.len, buffer + IDE_HDC_PAYLOAD_OFFSET, head.len);
-        if (copied != 0) {
-            OXA_LOGE("memory copy failed, ret: %d", copied);
-            IdeXfree(grown);
-            return false;
-        }
-        IdeXfree(piece.base);
-        piece.base = grown;
-        piece.len = newLen;
+    if (head.len > 0 && !sink.Take(buffer + IDE_HDC_PAYLOAD_OFFSET, head.len)) {
+        return false;
     }
+    total += head.len;
     if (head.isLast == 1) {
         last.last = 1;
     }
     return true;
-}
-
-// Joins the pieces into one buffer and frees them.
-int JoinPieces(Pieces& pieces, uint64_t total, void** recvBuf, int* recvLen)
-{
-    if (recvBuf == nullptr) {
-        OXA_LOGE("recvBuf is nullptr");
-        IoVecListFree(pieces);
-        return -1;
-    }
-    if (recvLen == nullptr) {
-        OXA_LOGE("recvLen is nullptr");
-        IoVecListFree(pieces);
-        return -1;
-    }
-    if (total == 0) {
-        OXA_LOGE("received message holds no bytes");
-        IoVecListFree(pieces);
-        return -1;
-    }
-    auto* joined = static_cast<char*>(IdeXmalloc(total));
-    if (joined == nullptr) {
-        IoVecListFree(pieces);
-        return -1;
-    }
-    uint64_t offset = 0;
-    for (const IoVec& piece : pieces) {
-        (void)memcpy_s(joined + offset, total - offset, piece.base, piece.len);
-        offset += piece.len;
-    }
-    IoVecListFree(pieces);
-    *recvBuf = joined;
-    *recvLen = static_cast<int>(total);
-    return 0;
 }
 
 bool ReadArgsValid(const void* session, void* const* buf, const int* len)
@@ -158,25 +103,83 @@ bool ReadArgsValid(const void* session, void* const* buf, const int* len)
 
 }  // namespace
 
-int HdcSessionRead(void* session, void** buf, int* len, int flag, uint32_t timeout)
+HdcJoinedMsg::~HdcJoinedMsg()
 {
-    if (!ReadArgsValid(session, buf, len)) {
+    Free();
+}
+
+void HdcJoinedMsg::Free()
+{
+    OXA_LOGD("iovec list free");
+    for (IoVec& piece : pieces_) {
+        IdeXfree(piece.base);
+    }
+    pieces_.clear();
+    total_ = 0;
+}
+
+bool HdcJoinedMsg::Take(const char* bytes, uint32_t len)
+{
+    void* piece = IdeXmalloc(len);
+    if (piece == nullptr) {
+        OXA_LOGE("Ide Xrmalloc Failed");
+        return false;
+    }
+    int copied = memcpy_s(piece, len, bytes, len);
+    if (copied != 0) {
+        OXA_LOGE("memory copy failed, ret: %d", copied);
+        IdeXfree(piece);
+        return false;
+    }
+    pieces_.push_back(IoVec{piece, len});
+    total_ += len;
+    return true;
+}
+
+int HdcJoinedMsg::Hand(void** recvBuf, int* recvLen)
+{
+    if (recvBuf == nullptr) {
+        OXA_LOGE("recvBuf is nullptr");
+        Free();
         return -1;
     }
+    if (recvLen == nullptr) {
+        OXA_LOGE("recvLen is nullptr");
+        Free();
+        return -1;
+    }
+    auto* joined = static_cast<char*>(IdeXmalloc(total_));
+    if (joined == nullptr) {
+        Free();
+        return -1;
+    }
+    uint64_t offset = 0;
+    for (const IoVec& piece : pieces_) {
+        (void)memcpy_s(joined + offset, total_ - offset, piece.base, piece.len);
+        offset += piece.len;
+    }
+    *recvBuf = joined;
+    *recvLen = static_cast<int>(total_);
+    Free();
+    return 0;
+}
+
+int HdcSessionReadInto(void* session, int flag, uint32_t timeout, HdcMsgSink& sink)
+{
     drvHdcMsg* msg = nullptr;
     int ret = HDC_DRV(drvHdcAllocMsg, session, &msg, 1);
     if (ret != DRV_ERROR_NONE || msg == nullptr) {
         OXA_LOGE("Hdc Alloc Msg, error %d", ret);
         return -1;
     }
-    Pieces pieces;
     uint64_t total = 0;
     IdeLastPacket last = {0};
     bool started = false;
     int restPolls = 0;
     for (;;) {
         int count = 0;
-        ret = HDC_DRV(halHdcRecv, session, msg, 0, static_cast<uint64_t>(flag), &count, timeout);
+        uint32_t wait = started && flag == HDC_FLAG_WAIT_TIMEOUT ? std::max(timeout, HDC_REST_WAIT_MS) : timeout;
+        ret = HDC_DRV(halHdcRecv, session, msg, 0, static_cast<uint64_t>(flag), &count, wait);
         if (ret == DRV_ERROR_NO_DATA && started && restPolls < HDC_REST_POLLS) {
             ++restPolls;
             (void)zqSleep(HDC_REST_POLL_PAUSE_MS);
@@ -189,23 +192,15 @@ int HdcSessionRead(void* session, void** buf, int* len, int flag, uint32_t timeo
                          mapped);
             }
             (void)HDC_DRV(drvHdcFreeMsg, msg);
-            IoVecListFree(pieces);
             return mapped;
         }
-        IoVec piece = {nullptr, 0};
         for (int i = 0; i < count; ++i) {
-            if (!HdcStorePackage(msg, i, total, piece, last)) {
+            if (!HdcStorePackage(msg, i, total, sink, last)) {
                 OXA_LOGE("Hdc store package, error");
                 OXA_LOGE("Hdc receive package error");
-                IdeXfree(piece.base);
                 (void)HDC_DRV(drvHdcFreeMsg, msg);
-                IoVecListFree(pieces);
                 return -1;
             }
-        }
-        if (piece.len > 0) {
-            pieces.push_back(piece);
-            total += piece.len;
         }
         started = started || count > 0;
         restPolls = 0;
@@ -213,19 +208,31 @@ int HdcSessionRead(void* session, void** buf, int* len, int flag, uint32_t timeo
             ret = HDC_DRV(drvHdcFreeMsg, msg);
             if (ret != DRV_ERROR_NONE) {
                 OXA_LOGE("Hdc Free Msg, error: %d", ret);
-                IoVecListFree(pieces);
                 return -1;
             }
-            return JoinPieces(pieces, total, buf, len);
+            if (total == 0) {
+                OXA_LOGE("received message holds no bytes");
+                return -1;
+            }
+            return 0;
         }
         ret = HDC_DRV(drvHdcReuseMsg, msg);
         if (ret != DRV_ERROR_NONE) {
             OXA_LOGE("Hdc Reuse Msg, error: %d", ret);
             (void)HDC_DRV(drvHdcFreeMsg, msg);
-            IoVecListFree(pieces);
             return -1;
         }
     }
+}
+
+int HdcSessionRead(void* session, void** buf, int* len, int flag, uint32_t timeout)
+{
+    if (!ReadArgsValid(session, buf, len)) {
+        return -1;
+    }
+    HdcJoinedMsg joined;
+    int ret = HdcSessionReadInto(session, flag, timeout, joined);
+    return ret == 0 ? joined.Hand(buf, len) : ret;
 }
 
 int HdcRead(void* session, void** buf, int* len)

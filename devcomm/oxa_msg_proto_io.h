@@ -42,6 +42,13 @@ int ReadMsg(const CommHandle& handle, int flag, ReceivedMsg& out);
 int PollMsgWithin(void* session, const WaitLimit& limit, ReceivedMsg& out);
 // The payload of a received data or control message as text: PROTO_OK or PROTO_MALFORMED.
 int TakeStringMsg(const ReceivedMsg& received, std::string& out);
+// Reads one data or control message, waiting as the handle's timeout says, for a caller's buffer
+// of `capacity` payload bytes at `dest` (NULL: none). The payload goes straight into `dest` when
+// the header announces no more than fits; a longer message is read to its end but not kept, so
+// the link stays in step. On PROTO_OK `payloadLen` is the announced payload length; the bytes are
+// in `dest` only when it fits. Otherwise the codes of GetStringMsgData; `dest` may then hold a
+// part of the message.
+int RecvPayloadInto(const CommHandle& handle, char* dest, uint32_t capacity, uint32_t& payloadLen);
 
 }  // namespace Oxa
 

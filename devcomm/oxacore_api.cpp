@@ -132,20 +132,20 @@ int32_t OxaRecvMsg(OxaCommHandle handle, char** buf, uint32_t* len, uint32_t tim
         return -1;
     }
     handle->timeout = timeout;
-    std::string payload;
-    int ret = Oxa::OxaMsgProto::GetStringMsgData(*handle, payload);
+    // The capacity is known before the packets come in: a longer message is never assembled.
+    uint32_t payloadLen = 0;
+    int ret = Oxa::RecvPayloadInto(*handle, *buf, capacity, payloadLen);
     if (ret != Oxa::PROTO_OK) {
         return ret;
     }
-    if (payload.empty()) {
+    if (payloadLen == 0) {
         return RECV_EMPTY_MSG;
     }
-    errno_t err = memcpy_s(*buf, capacity, payload.data(), payload.size());
-    if (err != CBND_EOK) {
-        OXA_LOGE("memcpy_s failed, result=%d.", err);
+    if (*buf == nullptr || payloadLen > capacity) {
+        OXA_LOGE("memcpy_s failed, result=%d.", *buf == nullptr ? CBND_EINVAL : CBND_ERANGE);
         return -1;
     }
-    *len = static_cast<uint32_t>(payload.size());
+    *len = payloadLen;
     return 0;
 }
 

@@ -94,6 +94,25 @@ void ProtoSessionTest::TearDown()
     DevcommTest::TearDown();
 }
 
+void LongLinkTest::TearDown()
+{
+    if (handle_ != nullptr) {
+        OxaDestroyCommHandle(handle_);
+    }
+    DevcommTest::TearDown();
+}
+
+OxaCommHandle LongLinkTest::Open(ComponentType comp)
+{
+    handle_ = OxaCreateCommHandle(HDC_SERVICE_TYPE_BBOX, 0, comp);
+    return handle_;
+}
+
+HDC_SESSION SessionOf(OxaCommHandle handle)
+{
+    return reinterpret_cast<HDC_SESSION>(handle->session);
+}
+
 TlvRequest::TlvRequest(cmd_class type, int32_t devId, const std::string& value)
     : storage_(sizeof(TlvReqT) + value.size(), 0)
 {

@@ -55,6 +55,17 @@ protected:
     CommHandle handle_{};
 };
 
+// A long link to device 0 opened by the test, destroyed at its end.
+class LongLinkTest : public DevcommTest {
+protected:
+    void TearDown() override;
+    OxaCommHandle Open(ComponentType comp = COMPONENT_TRACE);
+
+    OxaCommHandle handle_ = nullptr;
+};
+
+HDC_SESSION SessionOf(OxaCommHandle handle);
+
 // A request record with its value bytes behind it.
 class TlvRequest {
 public:

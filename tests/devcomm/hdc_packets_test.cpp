@@ -209,6 +209,25 @@ TEST_F(ChannelTest, NonBlockingReadGivesUpOnAMissingRestAfterABoundedWait)
     CloseSession(session);
 }
 
+TEST_F(ChannelTest, TimedReadWaitsLongerForTheRestOfAStartedMessageButNotForEver)
+{
+    void* session = OpenSession();
+    velmar_hal::PeerSend(session, hdc_test::Packet(hdc_test::Text("head-"), false));
+    void* buf = nullptr;
+    int len = 0;
+    EXPECT_EQ(Oxa::HdcReadTimeout(session, 30, &buf, &len), 16);
+    EXPECT_EQ(buf, nullptr);
+    std::vector<long long> waits;
+    for (const velmar_hal::CallRecord& call : velmar_hal::CallLog()) {
+        if (call.call == velmar_hal::HdcCall::Recv) {
+            waits.push_back(call.args.back());
+        }
+    }
+    EXPECT_EQ(waits, (std::vector<long long>{30, 2000}));
+    EXPECT_EQ(hdc_test::CountOxaMessages(DLOG_ERROR, "message cut off after 5 bytes, read result 16"), 1);
+    CloseSession(session);
+}
+
 TEST_F(ChannelTest, NonBlockingReadOfAnEmptySessionAnswersNoDataAtOnce)
 {
     void* session = OpenSession();

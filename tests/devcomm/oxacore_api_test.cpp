@@ -13,30 +13,6 @@ using devcomm_test::PayloadOf;
 using devcomm_test::PeerMsg;
 using velmar_hal::HdcCall;
 
-HDC_SESSION SessionOf(OxaCommHandle handle)
-{
-    return reinterpret_cast<HDC_SESSION>(handle->session);
-}
-
-class LongLinkTest : public DevcommTest {
-protected:
-    void TearDown() override
-    {
-        if (handle_ != nullptr) {
-            OxaDestroyCommHandle(handle_);
-        }
-        DevcommTest::TearDown();
-    }
-
-    OxaCommHandle Open(ComponentType comp = COMPONENT_TRACE)
-    {
-        handle_ = OxaCreateCommHandle(HDC_SERVICE_TYPE_BBOX, 0, comp);
-        return handle_;
-    }
-
-    OxaCommHandle handle_ = nullptr;
-};
-
 TEST_F(LongLinkTest, NewLinkSendsItsFirstMessageWithTheComponentsClass)
 {
     const std::vector<std::pair<ComponentType, int>> comps = {{COMPONENT_TRACE, IDE_TRACE_REQ},
