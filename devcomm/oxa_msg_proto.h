@@ -46,7 +46,9 @@ public:
     static int RecvFile(const CommHandle& handle, int fd);
     // The receiving side of a named transfer: the name message, then the file, written as `dir`/name.
     // The name comes from the peer, so it must be one plain file name: no separators, not "." or
-    // "..", nothing that leads outside `dir` (PROTO_PATH_ERROR). A failed transfer leaves no file.
+    // "..", nothing that leads outside `dir`, not a link (PROTO_PATH_ERROR). The file is received
+    // under a new temporary name in `dir` and renamed into place only once whole, so a failed
+    // transfer leaves no file of its own and a file of that name as it was.
     static int RecvNamedFile(const CommHandle& handle, const std::string& dir, std::string& name);
 };
 

@@ -2,9 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "oxa_log.h"
 #include "oxa_msg_proto.h"
@@ -49,6 +53,32 @@ bool IsPlainFileName(const std::string& name)
 {
     return !name.empty() && name.size() <= MAX_PEER_FILE_NAME_LEN && name != "." && name != ".." &&
            name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+// Names tried for the file a named transfer is received into before it is renamed into place.
+constexpr int MAX_TEMP_NAME_TRIES = 100;
+
+// Makes a new file in `dir` under a name no one else holds (never through a link) and opens it
+// for writing; -1 when none could be made.
+int CreateTempFile(const std::string& dir, std::string& path)
+{
+    static std::atomic<unsigned> serial{0};
+    for (int i = 0; i < MAX_TEMP_NAME_TRIES; ++i) {
+        // Relaxed: the number only has to differ between calls, it orders nothing.
+        unsigned n = serial.fetch_add(1, std::memory_order_relaxed);
+        path = dir + "/.recv." + std::to_string(zqGetPid()) + "." + std::to_string(n);
+        int fd = zqOpen2(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || zqGetErrorCode() != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+bool IsLink(const std::string& path)
+{
+    struct stat st = {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 // The one message buffer every slice of a file goes out in: PROTO_OK, or the failure code.
@@ -225,19 +255,33 @@ int OxaMsgProto::RecvNamedFile(const CommHandle& handle, const std::string& dir,
         OXA_LOGE("file name from peer refused, it must be a plain name inside the receiving directory");
         return PROTO_PATH_ERROR;
     }
-    name = sent;
-    const std::string path = dir + "/" + name;
-    // Never through a link the peer may have planted: the file is made or truncated right here.
-    int fd = zqOpen2(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string path = dir + "/" + sent;
+    if (IsLink(path)) {
+        OXA_LOGE("receive file %s is a link, refused", sent.c_str());
+        return PROTO_PATH_ERROR;
+    }
+    // A file of that name stays as it is until the whole transfer arrived.
+    std::string tempPath;
+    int fd = CreateTempFile(dir, tempPath);
     if (fd < 0) {
         OsErrorText err;
         OXA_LOGE("open receive file failed, info : %s", err.text);
         return PROTO_PATH_ERROR;
     }
+    name = sent;
     ret = RecvFile(handle, fd);
-    (void)zqClose(fd);
+    if (zqClose(fd) != 0 && ret == PROTO_OK) {
+        OsErrorText err;
+        OXA_LOGE("close receive file failed, info : %s", err.text);
+        ret = PROTO_FILE_WRITE_ERROR;
+    }
+    if (ret == PROTO_OK && rename(tempPath.c_str(), path.c_str()) != 0) {
+        OsErrorText err;
+        OXA_LOGE("rename receive file to %s failed, info : %s", sent.c_str(), err.text);
+        ret = PROTO_PATH_ERROR;
+    }
     if (ret != PROTO_OK) {
-        (void)unlink(path.c_str());
+        (void)unlink(tempPath.c_str());
     }
     return ret;
 }

@@ -46,6 +46,11 @@ int AcceptFileSlice(FileRecvProgress& progress, const MsgProto& slice, bool& com
         OXA_LOGE("file slice length(%u) above %u", slice.sliceLen, MAX_PROTO_FILE_BUFFER_SIZE);
         return PROTO_MALFORMED;
     }
+    // Only an empty file comes as an empty slice: any number of them would hold the receiver for ever.
+    if (slice.sliceLen == 0 && slice.totalLen != 0) {
+        OXA_LOGE("empty file slice of a transfer of %u bytes", slice.totalLen);
+        return PROTO_MALFORMED;
+    }
     // A slice must start where the previous one ended, or the file would silently lose or repeat data.
     if (slice.offset != progress.received) {
         OXA_LOGE("file slice offset(%u) where %llu bytes were received", slice.offset,

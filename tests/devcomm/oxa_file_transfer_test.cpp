@@ -230,6 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecvCase{"sliceBeyondTotal", {FileSlice(6, 0, "abcd"), FileSlice(6, 4, "efg")}, 1, "abcd", false},
         RecvCase{"sliceLongerThanArrived", {ShortBy(FileSlice(10, 0, "abcdefghij"), 3)}, 1, "", false},
         RecvCase{"badMagic", {BadMagic(FileSlice(4, 0, "abcd"))}, 1, "", false},
+        RecvCase{"emptySliceOfAFile", {FileSlice(10, 0, ""), FileSlice(10, 0, "abcdefghij")}, 1, "", false},
+        RecvCase{"emptySliceAfterData", {FileSlice(10, 0, "abcd"), FileSlice(10, 4, "")}, 1, "abcd", false},
         RecvCase{"nothingArrives", {}, Oxa::PROTO_CHANNEL_ERROR, "", false}),
     [](const testing::TestParamInfo<RecvCase>& info) { return std::string(info.param.name); });
 
@@ -295,6 +297,17 @@ protected:
         return names;
     }
 
+    void WriteFile(const std::string& path, const std::string& content)
+    {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+
+    std::string ReadFile(const std::string& path) const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
     std::string root_;
     std::string dir_;
 };
@@ -304,8 +317,29 @@ TEST_F(NamedFileReceive, WritesThePlainNameInsideTheDirectory)
     std::string name;
     EXPECT_EQ(ReceiveNamed("event_0001.log", "payload", name), 0);
     EXPECT_EQ(name, "event_0001.log");
-    std::ifstream in(dir_ + "/event_0001.log", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "payload");
+    EXPECT_EQ(ReadFile(dir_ + "/event_0001.log"), "payload");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{dir_, dir_ + "/event_0001.log"}));
+}
+
+TEST_F(NamedFileReceive, WholeTransferReplacesAFileOfTheSameName)
+{
+    WriteFile(dir_ + "/keep.txt", "an older and longer content");
+    std::string name;
+    EXPECT_EQ(ReceiveNamed("keep.txt", "new", name), 0);
+    EXPECT_EQ(ReadFile(dir_ + "/keep.txt"), "new");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{dir_, dir_ + "/keep.txt"}));
+}
+
+TEST_F(NamedFileReceive, FailedTransferKeepsAFileOfTheSameName)
+{
+    WriteFile(dir_ + "/keep.txt", "precious");
+    Send(session_, devcomm_test::DataMsg(std::string("keep.txt") + std::string(1, '\0')));
+    Send(session_, FileSlice(12, 0, "abcd"));
+    Send(session_, FileSlice(12, 8, "ijkl"));
+    std::string name;
+    EXPECT_EQ(OxaMsgProto::RecvNamedFile(handle_, dir_, name), Oxa::PROTO_MALFORMED);
+    EXPECT_EQ(ReadFile(dir_ + "/keep.txt"), "precious");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{dir_, dir_ + "/keep.txt"}));
 }
 
 TEST_F(NamedFileReceive, RefusesNamesThatLeaveTheDirectory)

@@ -141,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TransferCase{"totalChanges", {{10, 4, 0}, {12, 4, 4}}, 1, false},
                     TransferCase{"sliceBeyondTotal", {{10, 4, 0}, {10, 7, 4}}, 1, false},
                     TransferCase{"sliceAboveLimit", {{600000, 512001, 0}}, 1, false},
-                    TransferCase{"offsetWrapsToTotal", {{4, 0, 0}, {4, 6, 0xFFFFFFFEu}}, 1, false}),
+                    TransferCase{"offsetWrapsToTotal", {{4, 2, 0}, {4, 6, 0xFFFFFFFEu}}, 1, false},
+                    TransferCase{"emptySliceOfAFile", {{10, 4, 0}, {10, 0, 4}}, 1, false}),
     [](const testing::TestParamInfo<TransferCase>& info) { return std::string(info.param.name); });
 
 TEST(EndMsg, MarkerEndsTheExchangeAlsoWithBytesBehindIt)
