@@ -75,6 +75,36 @@ TEST_F(ReceiveThread, AStopSendsTheEndMessageAndThreeQuietReceivesEndTheLoop)
     EXPECT_EQ(Ends(kDev), 1U) << "a stopping thread is sent no second end";
 }
 
+TEST_F(ReceiveThread, AStopDoesNotCutAStreamingDeviceButUnloadReadsItOnlyBriefly)
+{
+    // Real time: the device ignores the end message and streams one endless event every 20 ms for
+    // up to 8 s, far beyond three receive waits (about 1 s).
+    EndOnStop(false);
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    ASSERT_TRUE(WaitForLinks(kDev, 1));
+    std::atomic<bool> streaming{true};
+    std::thread device([this, &streaming] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (streaming.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+            DeviceSends(kDev, EventMsg("stream", "20260108", 4, 0, "x"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        streaming.store(false, std::memory_order_release);
+    });
+    VtraceReportStop(kDev);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(CountMessages(DLOG_INFO, "vtrace recv thread exited, devId=3."), 0) << "a stop cut the stream";
+    VtraceClientExit();
+    EXPECT_TRUE(streaming.load(std::memory_order_acquire)) << "unload waited for the stream to end";
+    streaming.store(false, std::memory_order_release);
+    device.join();
+    EXPECT_EQ(CountMessages(DLOG_INFO, "device still sending at unload, stop reading it, devId=3."), 1);
+    auto files = EventFiles();
+    ASSERT_THAT(files, SizeIs(1));
+    EXPECT_GT(files.begin()->second.size(), 50U) << "what came before the unload was written";
+    ASSERT_EQ(VtraceClientInit(), 0);
+}
+
 TEST_F(ReceiveThread, StartStopStartJoinsTheFirstThreadAndMakesANewOne)
 {
     ASSERT_EQ(VtraceReportStart(kDev), 0);

@@ -4,6 +4,8 @@
 // serialised, so a thread is never joined twice nor left unjoined; other devices go on meanwhile.
 #include "utrace/trace_client/trace_client.h"
 
+#include <chrono>
+
 #include "utils/trace_system.h"
 #include "utrace/trace_attr.h"
 #include "utrace/trace_client/trace_client_msg.h"
@@ -44,7 +46,14 @@ void VtraceClientRecvAndWrite(int32_t devId, int32_t timeout, void** handle)
     const TraceDirInfo* dir = nullptr;
     const int32_t recvWait = timeout / 3;
     int32_t quiet = 0;
+    // At unload a device that keeps sending gets a few receive waits more, then is no longer read.
+    bool draining = false;
+    std::chrono::steady_clock::time_point drainEnd;
     while (quiet < kQuietReceives) {
+        if (draining && std::chrono::steady_clock::now() >= drainEnd) {
+            TRACE_RUN_LOGI("device still sending at unload, stop reading it, devId=%d.", devId);
+            break;
+        }
         if (!VtraceClientIsHandleValid(*handle)) {
             VtraceClientReleaseHandle(handle);
             if (VtraceThreadGetStatus(devId) == TRACE_THREAD_STOPPING) {
@@ -60,6 +69,11 @@ void VtraceClientRecvAndWrite(int32_t devId, int32_t timeout, void** handle)
         TraceRecvResult ret = VtraceClientRecvLink(*handle, &data, &len, recvWait);
         if (VtraceThreadGetStatus(devId) == TRACE_THREAD_STOPPING) {
             ++quiet;
+        }
+        if (!draining && VtraceThreadIsUnloading(devId)) {
+            draining = true;
+            drainEnd = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(static_cast<int64_t>(kQuietReceives) * recvWait);
         }
         if (ret == TraceRecvResult::kBroken) {
             // A link the device or the channel closed yields nothing more: open a new one.

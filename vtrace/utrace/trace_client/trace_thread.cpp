@@ -13,7 +13,8 @@ typedef struct {
     zqThread tid;
     int32_t pid;
     int8_t threadStatus;
-    bool exited;  // the thread body has returned
+    bool exited;     // the thread body has returned
+    bool unloading;  // the library unloads: the thread drains its device briefly and ends
     TraceThreadArgs args;
     zqUserBlock_t block;
 } ThreadInfo;
@@ -93,6 +94,11 @@ void VtraceThreadPoolExit(ThreadStopFunc func)
         // A process made by fork sends nothing to its parent's devices.
         if (VtraceThreadCheckPid(devId)) {
             VtraceThreadRelease(devId, func, false);
+            TraceLockGuard guard(&g_traceThreadMutex);
+            ThreadInfo* info = RecordOf(devId);
+            if (info != nullptr) {
+                info->unloading = true;
+            }
         }
     }
     for (int32_t devId = 0; devId < TRACE_MAX_DEV_NUM; ++devId) {
@@ -207,6 +213,13 @@ int8_t VtraceThreadGetStatus(int32_t devId)
     TraceLockGuard guard(&g_traceThreadMutex);
     ThreadInfo* info = RecordOf(devId);
     return info == nullptr ? TRACE_THREAD_NOT_RUNNING : info->threadStatus;
+}
+
+bool VtraceThreadIsUnloading(int32_t devId)
+{
+    TraceLockGuard guard(&g_traceThreadMutex);
+    ThreadInfo* info = RecordOf(devId);
+    return info != nullptr && info->unloading;
 }
 
 void VtraceThreadSetExited(int32_t devId)

@@ -25,8 +25,8 @@ typedef TraStatus (*ThreadStopFunc)(int32_t devId);
 
 extern "C" {
 TRACE_EXPORT TraStatus VtraceThreadPoolInit(void);
-// Every running thread of this process is sent its stop first, then all are joined; from its
-// start on no thread is created until the next init.
+// Every running thread of this process is sent its stop and marked unloading first, then all are
+// joined; from its start on no thread is created until the next init.
 TRACE_EXPORT void VtraceThreadPoolExit(ThreadStopFunc func);
 // The lock of one valid device id, under which its thread is created, stopped and joined.
 TRACE_EXPORT void VtraceThreadDevLock(int32_t devId);
@@ -39,6 +39,8 @@ TRACE_EXPORT void VtraceThreadRelease(int32_t devId, ThreadStopFunc func, bool s
 TRACE_EXPORT bool VtraceThreadSingleTask(int32_t devId);
 TRACE_EXPORT void VtraceThreadSetStatus(int32_t devId, int8_t status);
 TRACE_EXPORT int8_t VtraceThreadGetStatus(int32_t devId);
+// True once the exit has marked the device's thread: it stops reading soon, device or not.
+TRACE_EXPORT bool VtraceThreadIsUnloading(int32_t devId);
 // Called by a receive thread as it ends, so that the next start replaces it.
 TRACE_EXPORT void VtraceThreadSetExited(int32_t devId);
 TRACE_EXPORT zqThread VtraceThreadGetTid(int32_t devId);
