@@ -112,4 +112,34 @@ TEST_F(TraceEventTest, DestroyUnbindsBothSides)
     EXPECT_EQ(CountMessages(DLOG_WARN, "trace event [kept] has not been bound to tracer, ignored"), 1);
 }
 
+TEST_F(TraceEventTest, OnlyAWorkingObjectIsBoundAndADestroyedOneLeavesTheEvent)
+{
+    TraEventHandle ev = VtraceEventCreate("ev");
+    // More destroyed objects than an event holds: each bind is refused and takes no place.
+    for (int i = 0; i < 6; ++i) {
+        TraHandle gone = VtraceCreate(TRACER_TYPE_SCHEDULE, "gone");
+        ASSERT_GT(gone, 0);
+        VtraceDestroy(gone);
+        velmarlog::ClearRecords();
+        EXPECT_EQ(VtraceEventBindTrace(ev, gone), -1) << i;
+        EXPECT_EQ(CountMessages(DLOG_ERROR, "object is not working, status=0."), 1) << i;
+        EXPECT_EQ(CountMessages(DLOG_ERROR, "trace bind event failed"), 1) << i;
+    }
+    TraHandle live = VtraceCreate(TRACER_TYPE_SCHEDULE, "live");
+    ASSERT_EQ(VtraceSubmit(live, "l", 1), 0);
+    ASSERT_EQ(VtraceEventBindTrace(ev, live), 0);
+    EXPECT_EQ(VtraceEventReport(ev), 0);
+    EXPECT_EQ(FindFilesContaining(Root(), "schedule_tracer_live.txt").size(), 1U);
+
+    // The object made in the destroyed one's slot is not bound: the report saves nothing.
+    VtraceDestroy(live);
+    TraHandle next = VtraceCreate(TRACER_TYPE_SCHEDULE, "next");
+    ASSERT_EQ(next, live);
+    ASSERT_EQ(VtraceSubmit(next, "n", 1), 0);
+    velmarlog::ClearRecords();
+    EXPECT_EQ(VtraceEventReport(ev), 0);
+    EXPECT_EQ(CountMessages(DLOG_WARN, "trace event [ev] has not been bound to tracer, ignored"), 1);
+    EXPECT_TRUE(FindFilesContaining(Root(), "schedule_tracer_next.txt").empty());
+}
+
 }  // namespace

@@ -12,6 +12,14 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+#define TRACE_TEST_THREAD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TRACE_TEST_THREAD_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 class TracerThreadTest : public vtrace_test::TraceLibraryTest {};
@@ -123,6 +131,42 @@ TEST_F(TracerThreadTest, SavesBesideSubmitsAndDestroys)
     }
 }
 
+TEST_F(TracerThreadTest, BindsAndReportsBesideCreatesAndDestroys)
+{
+    TraEventHandle event = VtraceEventCreate("churned");
+    ASSERT_GT(event, 0);
+    std::atomic<TraHandle> current{VtraceCreate(TRACER_TYPE_SCHEDULE, "bound")};
+    std::atomic<bool> stop{false};
+    std::thread binder([&] {
+        while (!stop.load(std::memory_order_acquire)) {
+            TraStatus ret = VtraceEventBindTrace(event, current.load(std::memory_order_acquire));
+            EXPECT_TRUE(ret == 0 || ret == -1) << ret;
+        }
+    });
+    std::thread reporter([&] {
+        while (!stop.load(std::memory_order_acquire)) {
+            TraStatus ret = VtraceEventReport(event);
+            EXPECT_TRUE(ret == 0 || ret == -1) << ret;
+        }
+    });
+    for (int round = 0; round < 300; ++round) {
+        TraHandle old = current.load(std::memory_order_acquire);
+        ASSERT_EQ(VtraceSubmit(old, "record", 6), 0);
+        VtraceDestroy(old);
+        TraHandle fresh = VtraceCreate(TRACER_TYPE_SCHEDULE, "bound");
+        ASSERT_GT(fresh, 0);
+        current.store(fresh, std::memory_order_release);
+    }
+    stop.store(true, std::memory_order_release);
+    binder.join();
+    reporter.join();
+    // Only the working object can still be bound: destroyed ones left the event.
+    VtraceDestroy(current.load());
+    velmarlog::ClearRecords();
+    EXPECT_EQ(VtraceEventReport(event), 0);
+    EXPECT_EQ(vtrace_test::CountMessages(DLOG_WARN, "trace event [churned] has not been bound to tracer, ignored"), 1);
+}
+
 // Threads that submit to one object and save the tracer until the scope ends.
 class BusyThreads {
 public:
@@ -159,6 +203,9 @@ private:
 
 TEST_F(TracerThreadTest, ChildForkedBesideBusyThreadsUsesTheLibraryAndExits)
 {
+#ifdef TRACE_TEST_THREAD_SANITIZED
+    GTEST_SKIP() << "a child forked beside busy threads can hang inside the thread sanitizer's own allocator";
+#endif
     TraHandle shared = VtraceCreate(TRACER_TYPE_SCHEDULE, "shared");
     ASSERT_GT(shared, 0);
     constexpr int kChildren = 10;

@@ -111,12 +111,13 @@ TraStatus TraceEventSave(const void* data)
         }
     }
     for (uint8_t i = 0; i < node->relatedTraceObjNum; ++i) {
-        auto* obj = reinterpret_cast<TracerObject*>(node->relatedTraceObj[i]);
-        if (TracerSaveObj(obj) != TRACE_SUCCESS) {
-            TRACE_LOGE("save trace for event %s handle %s failed", node->eventName, obj->name);
+        char objName[TRACE_NAME_LEN];
+        if (TracerSaveBoundObj(node->relatedTraceObj[i], reinterpret_cast<TraEventHandle>(node), objName) !=
+            TRACE_SUCCESS) {
+            TRACE_LOGE("save trace for event %s handle %s failed", node->eventName, objName);
             result = TRACE_FAILURE;
         } else {
-            TRACE_LOGD("save trace %s for event %s", obj->name, node->eventName);
+            TRACE_LOGD("save trace %s for event %s", objName, node->eventName);
         }
     }
     return result;
@@ -148,6 +149,13 @@ void RemoveObject(TraceEventNode* node, TraHandle handle)
         node->relatedTraceObj[i] = 0;
     }
     node->relatedTraceObjNum = kept;
+}
+
+// A list walk that drops `handle` (at `arg`) from every event; it never reports a match.
+TraStatus RemoveObjectFromNode(const void* nodeData, const void* arg)
+{
+    RemoveObject(static_cast<TraceEventNode*>(const_cast<void*>(nodeData)), *static_cast<const TraHandle*>(arg));
+    return TRACE_FAILURE;
 }
 
 }  // namespace
@@ -359,19 +367,12 @@ void TraceEventForkUnlock()
 
 void TraceEventUnbindObject(TraHandle handle)
 {
-    TracerObject* obj = TracerObjectOf(handle);
     TraceEventsMgr* mgr = g_eventsMgr;
-    if (obj == nullptr || mgr == nullptr) {
+    if (mgr == nullptr) {
         return;
     }
     TraceLockGuard lock(&mgr->lock);
-    for (uint8_t i = 0; i < obj->relatedEventNum; ++i) {
-        TraceEventNode* node = CheckEventHandleValid(mgr, obj->relatedEvent[i]);
-        if (node != nullptr) {
-            RemoveObject(node, handle);
-        }
-    }
-    obj->relatedEventNum = 0;
+    (void)TraceListForEach(&mgr->eventList, RemoveObjectFromNode, &handle);
 }
 
 TraStatus TraceEventSetAttr(TraEventHandle eventHandle, const TraceEventAttr* attr)

@@ -48,7 +48,7 @@ TRACE_EXPORT TraStatus TraceEventReport(TraEventHandle eventHandle);
 void TraceEventForkLock();
 void TraceEventForkUnlock();
 
-// Removes an object being destroyed from every event it is bound to, and clears its event list.
+// Removes an object being destroyed from every event it is bound to.
 void TraceEventUnbindObject(TraHandle handle);
 
 #endif

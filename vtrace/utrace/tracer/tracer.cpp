@@ -1,6 +1,9 @@
 // The generic tracer layer: argument checks, handle checks and dispatch to a tracer's operations.
 #include "utrace/tracer/tracer.h"
 
+#include "cbnd/cbnd.h"
+#include "utils/trace_system.h"
+#include "utils/trace_time.h"
 #include "utrace/event/trace_event.h"
 #include "utrace/ringbuffer/trace_rb_log.h"
 #include "utrace/tracer/tracer_schedule.h"
@@ -34,30 +37,43 @@ Tracer* CheckedTracer(TracerType type, const char* objName)
     return &g_tracers[type];
 }
 
-TracerObject* CheckedObject(TraHandle handle)
+TracerObject* CheckedObject(TraHandle handle, Tracer** owner = nullptr)
 {
-    TracerObject* obj = TracerObjectOf(handle);
+    TracerObject* obj = TracerObjectOf(handle, owner);
     if (obj == nullptr) {
         TRACE_LOGE("invalid handle %lld", static_cast<long long>(handle));
     }
     return obj;
 }
 
+bool IsBoundTo(const TracerObject* obj, TraEventHandle eventHandle)
+{
+    for (uint8_t i = 0; i < obj->relatedEventNum; ++i) {
+        if (obj->relatedEvent[i] == eventHandle) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-TracerObject* TracerObjectOf(TraHandle handle)
+TracerObject* TracerObjectOf(TraHandle handle, Tracer** owner)
 {
     if (handle <= 0) {
         return nullptr;
     }
     const auto address = static_cast<uintptr_t>(handle);
-    for (const Tracer& tracer : g_tracers) {
+    for (Tracer& tracer : g_tracers) {
         TracerMgr* mgr = MgrOf(tracer);
         if (mgr == nullptr) {
             continue;
         }
         const auto base = reinterpret_cast<uintptr_t>(&mgr->obj[0]);
         if (address >= base && address < base + sizeof(mgr->obj) && (address - base) % sizeof(TracerObject) == 0) {
+            if (owner != nullptr) {
+                *owner = &tracer;
+            }
             return reinterpret_cast<TracerObject*>(address);
         }
     }
@@ -139,13 +155,12 @@ void TracerObjDestroy(TraHandle handle)
         TRACE_LOGE("handle is null.");
         return;
     }
-    TracerObject* obj = TracerObjectOf(handle);
-    if (obj == nullptr || obj->tracerType >= TRACER_TYPE_MAX) {
+    // The slot's address names its tracer: its fields are read under that tracer's lock only.
+    Tracer* tracer = nullptr;
+    if (TracerObjectOf(handle, &tracer) == nullptr) {
         TRACE_LOGE("handle %ld is invalid.", static_cast<long>(handle));
         return;
     }
-    TraceEventUnbindObject(handle);
-    Tracer* tracer = &g_tracers[obj->tracerType];
     TracerMgr* mgr = MgrOf(*tracer);
     if (mgr != nullptr && mgr->op.tracerDestroyFunc != nullptr) {
         (void)mgr->op.tracerDestroyFunc(tracer, handle);
@@ -214,12 +229,41 @@ TraStatus TracerSaveTracer(Tracer* tracer)
 
 TraStatus TracerSaveObj(TracerObject* obj)
 {
-    TracerMgr* mgr = obj != nullptr && obj->tracerType < TRACER_TYPE_MAX ? MgrOf(g_tracers[obj->tracerType]) : nullptr;
+    Tracer* tracer = nullptr;
+    TracerMgr* mgr = TracerObjectOf(reinterpret_cast<TraHandle>(obj), &tracer) != nullptr ? MgrOf(*tracer) : nullptr;
     if (mgr == nullptr || mgr->op.tracerSaveFunc == nullptr) {
         TRACE_LOGE("tracer manager has not been inited or has been finalized");
         return TRACE_FAILURE;
     }
-    return mgr->op.tracerSaveFunc(&g_tracers[obj->tracerType], obj);
+    return mgr->op.tracerSaveFunc(tracer, obj);
+}
+
+TraStatus TracerSaveBoundObj(TraHandle handle, TraEventHandle eventHandle, char* name)
+{
+    name[0] = '\0';
+    Tracer* tracer = nullptr;
+    TracerObject* obj = TracerObjectOf(handle, &tracer);
+    TracerMgr* mgr = obj != nullptr ? MgrOf(*tracer) : nullptr;
+    if (mgr == nullptr) {
+        TRACE_LOGE("tracer manager has not been inited or has been finalized");
+        return TRACE_FAILURE;
+    }
+    char timeStr[TRACE_TIME_STR_LEN] = {};
+    TraStatus ret = TimestampToFileStr(GetRealTime(), timeStr, sizeof(timeStr));
+    if (ret != TRACE_SUCCESS) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("get time string failed, ret=%d, strerr=%s.", ret, err.text);
+        return TRACE_FAILURE;
+    }
+    // The binding is judged under the lock that destroy takes, so an object destroyed after the
+    // report looked at its event, and one created in its slot since, are not saved for it.
+    TraceLockGuard lock(&mgr->lock);
+    (void)strcpy_s(name, TRACE_NAME_LEN, obj->name);
+    if (!IsBoundTo(obj, eventHandle)) {
+        return TRACE_SUCCESS;
+    }
+    // Only the schedule tracer has objects.
+    return TracerScheduleSaveObject(obj, timeStr);
 }
 
 TraStatus TraceBindEvent(TraHandle handle, TraEventHandle eventHandle)
@@ -229,8 +273,18 @@ TraStatus TraceBindEvent(TraHandle handle, TraEventHandle eventHandle)
         TRACE_LOGE("trace bind event failed");
         return TRACE_INVALID_PARAM;
     }
-    TracerObject* obj = CheckedObject(handle);
+    Tracer* tracer = nullptr;
+    TracerObject* obj = CheckedObject(handle, &tracer);
     if (obj == nullptr) {
+        TRACE_LOGE("trace bind event failed");
+        return TRACE_FAILURE;
+    }
+    // Under the lock that create and destroy take: a destroyed object is never bound, and one
+    // being destroyed is bound before its destroy leaves its events or not at all.
+    TraceLockGuard lock(&MgrOf(*tracer)->lock);
+    const int32_t status = __atomic_load_n(&obj->status, __ATOMIC_RELAXED);
+    if (status != OBJ_STATUS_WORKING) {
+        TRACE_LOGE("object is not working, status=%d.", status);
         TRACE_LOGE("trace bind event failed");
         return TRACE_FAILURE;
     }
@@ -248,10 +302,12 @@ TraStatus TraceUnbindEvent(TraHandle handle, TraEventHandle eventHandle)
         TRACE_LOGE("invalid handle %lld", static_cast<long long>(handle));
         return TRACE_INVALID_PARAM;
     }
-    TracerObject* obj = CheckedObject(handle);
+    Tracer* tracer = nullptr;
+    TracerObject* obj = CheckedObject(handle, &tracer);
     if (obj == nullptr) {
         return TRACE_FAILURE;
     }
+    TraceLockGuard lock(&MgrOf(*tracer)->lock);
     if (obj->relatedEventNum == 0) {
         TRACE_LOGE("tracer has no releated event");
         return TRACE_FAILURE;

@@ -88,13 +88,18 @@ TRACE_EXPORT void TracerStructItemSet(TraceStructEntry* entry, const char* name,
                                       uint8_t bytes, uint64_t length);
 TRACE_EXPORT void TracerStructEntryExit(TraceStructEntry* entry);
 
-// Object side of event binding; callers hold the event lock.
+// Object side of event binding, under the object's tracer lock; callers hold the event lock.
 TRACE_EXPORT TraStatus TraceBindEvent(TraHandle handle, TraEventHandle eventHandle);
 TRACE_EXPORT TraStatus TraceUnbindEvent(TraHandle handle, TraEventHandle eventHandle);
 }
 
-// The slot that `handle` addresses in any tracer, or NULL for a value that is not one.
-TracerObject* TracerObjectOf(TraHandle handle);
+// The slot that `handle` addresses in any tracer, or NULL for a value that is not one; `owner`,
+// when given, receives the tracer of the slot.
+TracerObject* TracerObjectOf(TraHandle handle, Tracer** owner = nullptr);
+
+// The save of one object for the report of an event: saved only while it is still bound to the
+// event, judged under its tracer's lock. Its name goes into `name` (TRACE_NAME_LEN bytes).
+TraStatus TracerSaveBoundObj(TraHandle handle, TraEventHandle eventHandle, char* name);
 
 // Keeps an object's ring alive while it is used without the tracer lock: true when the object is
 // working and its ring may be used until TracerObjectLeave. Signal-safe.

@@ -32,6 +32,7 @@ void ReleaseSlot(TracerObject* obj)
     }
     TraceRbLogDestroy(static_cast<RbLog*>(obj->data));
     obj->data = nullptr;
+    obj->relatedEventNum = 0;
 }
 
 TraStatus TracerScheduleSignalCallback(const void* data)
@@ -253,5 +254,8 @@ TraStatus TracerScheduleObjDestroy(Tracer* tracer, TraHandle handle)
     if (ret != TRACE_SUCCESS) {
         return ret;
     }
+    // Idle now, so no bind can add an event any more; the slot is released only after the object
+    // has left every event, so that no event names an object created in it later.
+    TraceEventUnbindObject(handle);
     return TracerScheduleObjProbe(mgr);
 }
