@@ -1,6 +1,7 @@
 // Our decode against a plain tjDecompress2 / tjDecompressToYUV2 of the same bytes, the header parse
-// on small and large files, and rotation against a memcpy of the same bytes and, for the quarter
-// turns, against a plain 64x64-tiled transpose that writes the same bytes.
+// on small and large files, and rotation against a memcpy of the same bytes and against a plain
+// loop that writes the same bytes: a 64x64-tiled transpose for the quarter turns, rows read back to
+// front for the half turn.
 
 #include <algorithm>
 #include <cstring>
@@ -236,6 +237,38 @@ void RotateTiledReference(benchmark::State& state, uint32_t orientation)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
+// A half turn into rows x cols elements of Bytes each: destination row r is source row rows - 1 - r
+// read back to front.
+template <size_t Bytes>
+void ReversedRows(uint8_t* dst, size_t rows, size_t cols, const uint8_t* src, size_t pitch)
+{
+    for (size_t r = 0; r < rows; ++r) {
+        uint8_t* out = dst + r * pitch;
+        const uint8_t* in = src + (rows - 1 - r) * pitch + Bytes * cols;
+        for (size_t c = 0; c < cols; ++c, out += Bytes) {
+            in -= Bytes;
+            std::memcpy(out, in, Bytes);
+        }
+    }
+}
+
+// The reference for orientation 3 (180) of the same picture, Y byte by byte and chroma pair by pair.
+void RotateHalfTurnReference(benchmark::State& state)
+{
+    const size_t w = 1920;
+    const size_t h = 1080;
+    const size_t bytes = w * h * 3 / 2;
+    std::vector<uint8_t> src(bytes, 7);
+    std::vector<uint8_t> dst(bytes);
+    for (auto _ : state) {
+        ReversedRows<1>(dst.data(), h, w, src.data(), w);
+        ReversedRows<2>(dst.data() + w * h, h / 2, w / 2, src.data() + w * h, w);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
 void RegisterAll()
 {
     for (const Size& size : kSizes) {
@@ -270,6 +303,8 @@ void RegisterAll()
             RotateTiledReference, orientation)
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("BM_RotateHalfTurnReference/1920x1080/420/orientation3", RotateHalfTurnReference)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RotateMemcpy/1920x1080/420", OutputPass, size_t{1920} * 1080 * 3 / 2)
         ->Unit(benchmark::kMillisecond);
 }

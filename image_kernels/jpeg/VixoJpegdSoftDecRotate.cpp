@@ -4,6 +4,7 @@
 #include "jpeg/VixoJpegdSoftDec.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -19,21 +20,46 @@ struct Pair {
 };
 
 // Side of the square tiles the quarter turns walk in: they read the source down its columns, and a
-// tile keeps the rows it reads (and the rows it writes) in the cache. The half turn reads and
-// writes rows front to back and walks whole rows.
+// tile keeps the rows it reads (and the rows it writes) in the cache.
 constexpr size_t kTile = 64;
 
-// Element-wise move of a rows x cols destination whose element (r, c), Bytes wide (1 for Y, 2 for
-// a chroma pair), takes the source element map(r, c) names, in tiles of tile x tile elements. The
-// order of the moves does not change what is written.
-template <size_t Bytes, typename Map>
-void MoveElements(uint8_t* dst, size_t dstPitch, size_t rows, size_t cols, const uint8_t* src, size_t srcPitch,
-                  size_t tile, Map map)
+// A quarter turn of the Y plane (Bytes 1) or of chroma pairs (Bytes 2) whose destination row r reads
+// one source column: element (r, c) is the element first(r) names, moved c rows of rowStep each.
+// One offset per step instead of a mapped index per element is what keeps this as fast as a plain
+// transpose. The order of the moves does not change what is written.
+template <size_t Bytes, typename First>
+void WalkColumns(uint8_t* dst, size_t dstPitch, size_t rows, size_t cols, const uint8_t* src, size_t srcPitch,
+                 ptrdiff_t rowStep, First first)
 {
-    for (size_t r0 = 0; r0 < rows; r0 += tile) {
-        const size_t r1 = std::min(rows, r0 + tile);
-        for (size_t c0 = 0; c0 < cols; c0 += tile) {
-            const size_t c1 = std::min(cols, c0 + tile);
+    const ptrdiff_t step = rowStep * static_cast<ptrdiff_t>(srcPitch);
+    for (size_t r0 = 0; r0 < rows; r0 += kTile) {
+        const size_t r1 = std::min(rows, r0 + kTile);
+        for (size_t c0 = 0; c0 < cols; c0 += kTile) {
+            const size_t c1 = std::min(cols, c0 + kTile);
+            for (size_t r = r0; r < r1; ++r) {
+                const Pair from = first(r);
+                uint8_t* out = dst + r * dstPitch + Bytes * c0;
+                // Kept as an offset so that no pointer is formed past either end of the source.
+                ptrdiff_t in = static_cast<ptrdiff_t>(from.row * srcPitch + Bytes * from.index) +
+                               static_cast<ptrdiff_t>(c0) * step;
+                for (size_t c = c0; c < c1; ++c, out += Bytes, in += step) {
+                    std::memcpy(out, src + in, Bytes);
+                }
+            }
+        }
+    }
+}
+
+// A quarter turn whose source element map(r, c) is not one column walk (4:4:0 keeps its layout, so
+// neighbouring pairs of a destination row come from alternating source pairs), element by element.
+template <size_t Bytes, typename Map>
+void MapElements(uint8_t* dst, size_t dstPitch, size_t rows, size_t cols, const uint8_t* src, size_t srcPitch,
+                 Map map)
+{
+    for (size_t r0 = 0; r0 < rows; r0 += kTile) {
+        const size_t r1 = std::min(rows, r0 + kTile);
+        for (size_t c0 = 0; c0 < cols; c0 += kTile) {
+            const size_t c1 = std::min(cols, c0 + kTile);
             for (size_t r = r0; r < r1; ++r) {
                 uint8_t* out = dst + r * dstPitch;
                 for (size_t c = c0; c < c1; ++c) {
@@ -45,19 +71,18 @@ void MoveElements(uint8_t* dst, size_t dstPitch, size_t rows, size_t cols, const
     }
 }
 
-// A quarter turn of the Y plane (Bytes 1) or of chroma pairs (Bytes 2).
-template <size_t Bytes, typename Map>
-void MoveQuarterTurn(uint8_t* dst, size_t dstPitch, size_t rows, size_t cols, const uint8_t* src, size_t srcPitch,
-                     Map map)
+// A half turn of a rows x cols plane in every layout: destination (r, c) takes source
+// (rows - 1 - r, cols - 1 - c), so whole rows are read back to front.
+template <size_t Bytes>
+void ReverseRows(uint8_t* dst, size_t dstPitch, size_t rows, size_t cols, const uint8_t* src, size_t srcPitch)
 {
-    MoveElements<Bytes>(dst, dstPitch, rows, cols, src, srcPitch, kTile, map);
-}
-
-template <size_t Bytes, typename Map>
-void MoveHalfTurn(uint8_t* dst, size_t dstPitch, size_t rows, size_t cols, const uint8_t* src, size_t srcPitch,
-                  Map map)
-{
-    MoveElements<Bytes>(dst, dstPitch, rows, cols, src, srcPitch, std::max<size_t>({rows, cols, 1}), map);
+    for (size_t r = 0; r < rows; ++r) {
+        uint8_t* out = dst + r * dstPitch;
+        const uint8_t* in = src + (rows - 1 - r) * srcPitch;
+        for (size_t c = 0; c < cols; ++c) {
+            std::memcpy(out + Bytes * c, in + Bytes * (cols - 1 - c), Bytes);
+        }
+    }
 }
 
 // Chroma planes: the source's after SS x SHS rows; quarter turns write theirs after DS x DHS, the
@@ -204,25 +229,21 @@ void VixoJpegdSoftDec::RotateDegree270ByYuvFormat() const
 void VixoJpegdSoftDec::RotateYDegree90() const
 {
     const size_t h = height_;
-    MoveQuarterTurn<1>(rotData_, rotWidthStride_, width_, h, inData_, srcWidthStride_, [h](size_t r, size_t c) {
-        return Pair{h - 1 - c, r};
+    WalkColumns<1>(rotData_, rotWidthStride_, width_, h, inData_, srcWidthStride_, -1, [h](size_t r) {
+        return Pair{h - 1, r};
     });
 }
 
 void VixoJpegdSoftDec::RotateYDegree180() const
 {
-    const size_t w = width_;
-    const size_t h = height_;
-    MoveHalfTurn<1>(rotData_, srcWidthStride_, h, w, inData_, srcWidthStride_, [w, h](size_t r, size_t c) {
-        return Pair{h - 1 - r, w - 1 - c};
-    });
+    ReverseRows<1>(rotData_, srcWidthStride_, height_, width_, inData_, srcWidthStride_);
 }
 
 void VixoJpegdSoftDec::RotateYDegree270() const
 {
     const size_t w = width_;
-    MoveQuarterTurn<1>(rotData_, rotWidthStride_, w, height_, inData_, srcWidthStride_, [w](size_t r, size_t c) {
-        return Pair{c, w - 1 - r};
+    WalkColumns<1>(rotData_, rotWidthStride_, w, height_, inData_, srcWidthStride_, 1, [w](size_t r) {
+        return Pair{0, w - 1 - r};
     });
 }
 
@@ -244,67 +265,57 @@ void VixoJpegdSoftDec::RotateYuv400spDegree270() const
 void VixoJpegdSoftDec::RotateYuv420spDegree90() const
 {
     RotateYDegree90();
-    const size_t w2 = width_ / 2;
     const size_t h2 = height_ / 2;
-    MoveQuarterTurn<2>(QuarterTurnChroma(*this), rotWidthStride_, w2, h2, SourceChroma(*this), srcWidthStride_,
-                       [h2](size_t r, size_t p) {
-                           return Pair{h2 - 1 - p, r};
-                       });
+    WalkColumns<2>(QuarterTurnChroma(*this), rotWidthStride_, width_ / 2, h2, SourceChroma(*this), srcWidthStride_,
+                   -1, [h2](size_t r) {
+                       return Pair{h2 - 1, r};
+                   });
 }
 
 void VixoJpegdSoftDec::RotateYuv420spDegree180() const
 {
     RotateYDegree180();
-    const size_t w2 = width_ / 2;
-    const size_t h2 = height_ / 2;
-    MoveHalfTurn<2>(HalfTurnChroma(*this), srcWidthStride_, h2, w2, SourceChroma(*this), srcWidthStride_,
-                    [w2, h2](size_t r, size_t p) {
-                        return Pair{h2 - 1 - r, w2 - 1 - p};
-                    });
+    ReverseRows<2>(HalfTurnChroma(*this), srcWidthStride_, height_ / 2, width_ / 2, SourceChroma(*this),
+                   srcWidthStride_);
 }
 
 void VixoJpegdSoftDec::RotateYuv420spDegree270() const
 {
     RotateYDegree270();
     const size_t w2 = width_ / 2;
-    const size_t h2 = height_ / 2;
-    MoveQuarterTurn<2>(QuarterTurnChroma(*this), rotWidthStride_, w2, h2, SourceChroma(*this), srcWidthStride_,
-                       [w2](size_t r, size_t p) {
-                           return Pair{p, w2 - 1 - r};
-                       });
+    WalkColumns<2>(QuarterTurnChroma(*this), rotWidthStride_, w2, height_ / 2, SourceChroma(*this), srcWidthStride_,
+                   1, [w2](size_t r) {
+                       return Pair{0, w2 - 1 - r};
+                   });
 }
 
-// 4:2:2 keeps its layout after a quarter turn: each destination row of pairs alternates between
-// the two source rows that its pairs cover.
+// 4:2:2 keeps its layout after a quarter turn: a destination row of pairs reads every other source
+// row, the odd or the even ones by its own parity.
 void VixoJpegdSoftDec::RotateYuv422spDegree90() const
 {
     RotateYDegree90();
     const size_t h = height_;
-    MoveQuarterTurn<2>(QuarterTurnChroma(*this), rotWidthStride_, width_, h / 2, SourceChroma(*this), srcWidthStride_,
-                       [h](size_t r, size_t p) {
-                           return Pair{h - 1 - 2 * p - r % 2, r / 2};
-                       });
+    WalkColumns<2>(QuarterTurnChroma(*this), rotWidthStride_, width_, h / 2, SourceChroma(*this), srcWidthStride_,
+                   -2, [h](size_t r) {
+                       return Pair{h - 1 - r % 2, r / 2};
+                   });
 }
 
 void VixoJpegdSoftDec::RotateYuv422spDegree180() const
 {
     RotateYDegree180();
-    const size_t w2 = width_ / 2;
-    const size_t h = height_;
-    MoveHalfTurn<2>(HalfTurnChroma(*this), srcWidthStride_, h, w2, SourceChroma(*this), srcWidthStride_,
-                    [w2, h](size_t r, size_t p) {
-                        return Pair{h - 1 - r, w2 - 1 - p};
-                    });
+    ReverseRows<2>(HalfTurnChroma(*this), srcWidthStride_, height_, width_ / 2, SourceChroma(*this),
+                   srcWidthStride_);
 }
 
 void VixoJpegdSoftDec::RotateYuv422spDegree270() const
 {
     RotateYDegree270();
     const size_t w2 = width_ / 2;
-    MoveQuarterTurn<2>(QuarterTurnChroma(*this), rotWidthStride_, width_, height_ / 2, SourceChroma(*this),
-                       srcWidthStride_, [w2](size_t r, size_t p) {
-                           return Pair{2 * p + r % 2, w2 - 1 - r / 2};
-                       });
+    WalkColumns<2>(QuarterTurnChroma(*this), rotWidthStride_, width_, height_ / 2, SourceChroma(*this),
+                   srcWidthStride_, 2, [w2](size_t r) {
+                       return Pair{r % 2, w2 - 1 - r / 2};
+                   });
 }
 
 // 4:4:0 likewise: each destination pair takes one of the two source pairs it covers.
@@ -312,62 +323,54 @@ void VixoJpegdSoftDec::RotateYuv440spDegree90() const
 {
     RotateYDegree90();
     const size_t h2 = height_ / 2;
-    MoveQuarterTurn<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_ / 2, height_,
-                       SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), [h2](size_t r, size_t p) {
-                           return Pair{h2 - 1 - p / 2, 2 * r + 1 - p % 2};
-                       });
+    MapElements<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_ / 2, height_,
+                   SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), [h2](size_t r, size_t p) {
+                       return Pair{h2 - 1 - p / 2, 2 * r + 1 - p % 2};
+                   });
 }
 
 void VixoJpegdSoftDec::RotateYuv440spDegree180() const
 {
     RotateYDegree180();
-    const size_t w = width_;
-    const size_t h2 = height_ / 2;
-    MoveHalfTurn<2>(HalfTurnChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), h2, w, SourceChroma(*this),
-                    2 * static_cast<size_t>(srcWidthStride_), [w, h2](size_t r, size_t p) {
-                        return Pair{h2 - 1 - r, w - 1 - p};
-                    });
+    ReverseRows<2>(HalfTurnChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), height_ / 2, width_,
+                   SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_));
 }
 
 void VixoJpegdSoftDec::RotateYuv440spDegree270() const
 {
     RotateYDegree270();
     const size_t w = width_;
-    MoveQuarterTurn<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_ / 2, height_,
-                       SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), [w](size_t r, size_t p) {
-                           return Pair{p / 2, w - 1 - 2 * r - p % 2};
-                       });
+    MapElements<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_ / 2, height_,
+                   SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), [w](size_t r, size_t p) {
+                       return Pair{p / 2, w - 1 - 2 * r - p % 2};
+                   });
 }
 
 void VixoJpegdSoftDec::RotateYuv444spDegree90() const
 {
     RotateYDegree90();
     const size_t h = height_;
-    MoveQuarterTurn<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_, h,
-                       SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), [h](size_t r, size_t p) {
-                           return Pair{h - 1 - p, r};
-                       });
+    WalkColumns<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_, h,
+                   SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), -1, [h](size_t r) {
+                       return Pair{h - 1, r};
+                   });
 }
 
 void VixoJpegdSoftDec::RotateYuv444spDegree180() const
 {
     RotateYDegree180();
-    const size_t w = width_;
-    const size_t h = height_;
-    MoveHalfTurn<2>(HalfTurnChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), h, w, SourceChroma(*this),
-                    2 * static_cast<size_t>(srcWidthStride_), [w, h](size_t r, size_t p) {
-                        return Pair{h - 1 - r, w - 1 - p};
-                    });
+    ReverseRows<2>(HalfTurnChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), height_, width_,
+                   SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_));
 }
 
 void VixoJpegdSoftDec::RotateYuv444spDegree270() const
 {
     RotateYDegree270();
     const size_t w = width_;
-    MoveQuarterTurn<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), w, height_,
-                       SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), [w](size_t r, size_t p) {
-                           return Pair{p, w - 1 - r};
-                       });
+    WalkColumns<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), w, height_,
+                   SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), 1, [w](size_t r) {
+                       return Pair{0, w - 1 - r};
+                   });
 }
 
 void VixoJpegdSoftDec::MirrorYuv() const
