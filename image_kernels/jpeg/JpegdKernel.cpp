@@ -58,6 +58,67 @@ uint32_t WorkspaceBytes(uint64_t width, uint64_t height, uint32_t& size)
     return 0;
 }
 
+// The workspace block of "DecodeJpeg", sized from its output picture (read with the layout
+// attribute): the workspace request asks for it, the task request checks the decode against it.
+uint32_t OutputBlockBytes(const zu_imc_pic_info& output, uint32_t& size)
+{
+    return WorkspaceBytes(output.picture_width_stride, output.picture_height_stride, size);
+}
+
+// What the stream's JPEG header says of its picture, read on the host.
+struct JpegHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t subsampling = JPEGD_SUBSAMPLING_UNSUPPORTED;
+};
+
+// False when libjpeg cannot read the header.
+bool ReadHeader(const zu_img_stream_enhance& stream, JpegHeader& header)
+{
+    VixoJpegdSoftDec dec;
+    std::memset(static_cast<void*>(&dec), 0, sizeof(dec));
+    dec.inData_ = static_cast<const uint8_t*>(stream.host_addr);
+    dec.inDataLen_ = static_cast<uint32_t>(stream.stream_size);
+    dec.precisionUp_ = 2;
+    dec.outFormat_ = JPEGD_FORMAT_UNSET;
+    dec.rotFormat_ = JPEGD_FORMAT_UNSET;
+    dec.orientation_ = 1;
+    dec.srcSubsampling_ = 100;
+    if (dec.CreateJpegDecompress() != 0) {
+        return false;
+    }
+    const int parsed = dec.JpegdSoftParseHeader();
+    if (parsed == 0) {
+        (void)dec.JpegdSoftParseFormat();
+    }
+    dec.DestroyJpegDecompress();
+    header.width = dec.width_;
+    header.height = dec.height_;
+    header.subsampling = dec.srcSubsampling_;
+    return parsed == 0;
+}
+
+// The bytes a decode of the header's picture writes, in halves of a byte per aligned pixel: a YUV
+// picture holds no more chroma than the stream carries (a grey one at most the chroma of 4:2:0);
+// a sampling of another kind may take the full 3 bytes of the decoder's workspace rule.
+uint64_t DecodedBytes(const JpegHeader& header)
+{
+    uint64_t halves = 2 * kBytesPerPixel;
+    switch (header.subsampling) {
+        case JPEGD_SUBSAMPLING_420:
+        case JPEGD_SUBSAMPLING_GREY:
+            halves = 3;
+            break;
+        case JPEGD_SUBSAMPLING_422:
+        case JPEGD_SUBSAMPLING_440:
+            halves = 4;
+            break;
+        default:
+            break;
+    }
+    return Align64(header.width, kWidthAlign) * Align64(header.height, kHeightAlign) * halves / 2;
+}
+
 }  // namespace
 
 JpegdKernel::JpegdKernel() : jpegdProcessor_(Jpegd::JpegdProcessor::Instance()) {}
@@ -99,33 +160,19 @@ uint32_t JpegdKernel::GetJpegStreamInfo(const std::shared_ptr<VixoOpsDesc>& desc
 
 uint32_t JpegdKernel::UpdatePicInfoByJpegHeader()
 {
-    VixoJpegdSoftDec dec;
-    std::memset(static_cast<void*>(&dec), 0, sizeof(dec));
-    dec.inData_ = static_cast<const uint8_t*>(jpegStream_.host_addr);
-    dec.inDataLen_ = static_cast<uint32_t>(jpegStream_.stream_size);
-    dec.precisionUp_ = 2;
-    dec.outFormat_ = JPEGD_FORMAT_UNSET;
-    dec.rotFormat_ = JPEGD_FORMAT_UNSET;
-    dec.orientation_ = 1;
-    dec.srcSubsampling_ = 100;
-    if (dec.CreateJpegDecompress() != 0) {
-        VIXO_REPORT_INNER_ERR("Fail to read jpeg head.");
-        return VIXO_FAILED;
-    }
-    const int parsed = dec.JpegdSoftParseHeader();
-    dec.DestroyJpegDecompress();
-    if (parsed != 0) {
+    JpegHeader header;
+    if (!ReadHeader(jpegStream_, header)) {
         VIXO_REPORT_INNER_ERR("Fail to read jpeg head.");
         return VIXO_FAILED;
     }
     uint32_t size = 0;
-    if (WorkspaceBytes(dec.width_, dec.height_, size) != 0) {
+    if (WorkspaceBytes(header.width, header.height, size) != 0) {
         return VIXO_FAILED;
     }
-    jpegPicInfo_.width = dec.width_;
-    jpegPicInfo_.height = dec.height_;
-    jpegPicInfo_.width_stride = Align32(dec.width_, kWidthAlign);
-    jpegPicInfo_.height_stride = Align32(dec.height_, kHeightAlign);
+    jpegPicInfo_.width = header.width;
+    jpegPicInfo_.height = header.height;
+    jpegPicInfo_.width_stride = Align32(header.width, kWidthAlign);
+    jpegPicInfo_.height_stride = Align32(header.height, kHeightAlign);
     jpegPicInfo_.buffer_size = size;
     VIXO_LOGD("jpeg pixel_format %u, w x h [%u, %u], stride [%u, %u], bufSize %u",
               static_cast<uint32_t>(jpegPicInfo_.pixel_format), jpegPicInfo_.width, jpegPicInfo_.height,
@@ -142,7 +189,7 @@ uint32_t JpegdKernel::CalcWorkSpaceMemSize(const std::shared_ptr<VixoOpsDesc>& d
             return VIXO_FAILED;
         }
         uint32_t bytes = 0;
-        if (WorkspaceBytes(pic.picture_width_stride, pic.picture_height_stride, bytes) != 0) {
+        if (OutputBlockBytes(pic, bytes) != 0) {
             return VIXO_FAILED;
         }
         size = bytes;
@@ -231,8 +278,36 @@ uint32_t JpegdKernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>& desc)
         VIXO_REPORT_INNER_ERR("Build dst pic info fail.");
         return VIXO_FAILED;
     }
+    if (desc->GetType() == "DecodeJpeg" && CheckDecodedPictureFits() != 0) {
+        VIXO_REPORT_INNER_ERR("Check decoded pic size fail.");
+        return VIXO_FAILED;
+    }
     if (desc->GetType() == "DecodeAndCropJpeg" && GetCropConfig(desc->GetDesc()) != 0) {
         VIXO_REPORT_INNER_ERR("Get Crop info fail.");
+        return VIXO_FAILED;
+    }
+    return 0;
+}
+
+// The decoder writes the stream's whole picture into workspace block 0, whatever the output's size,
+// and is told no buffer size: a picture that needs more than the block the output sized is refused
+// before the decoder is set up.
+uint32_t JpegdKernel::CheckDecodedPictureFits() const
+{
+    JpegHeader header;
+    if (!ReadHeader(jpegStream_, header)) {
+        VIXO_REPORT_INNER_ERR("Fail to read jpeg head.");
+        return VIXO_FAILED;
+    }
+    uint32_t block = 0;
+    if (OutputBlockBytes(cropInfo_.dest_pic_info, block) != 0) {
+        return VIXO_FAILED;
+    }
+    const uint64_t needed = DecodedBytes(header);
+    if (needed > block) {
+        VIXO_REPORT_INVALID_VALUE("decodedPicture", std::to_string(header.width) + "x" + std::to_string(header.height),
+                                  "The decoded picture of %ux%u needs %llu workspace bytes, workspace block 0 holds %u.",
+                                  header.width, header.height, static_cast<unsigned long long>(needed), block);
         return VIXO_FAILED;
     }
     return 0;

@@ -33,6 +33,7 @@ private:
     void GetImcSrcPic();
     uint32_t GetCropConfig(kort::VixoContext* ctx);
     uint32_t UpdatePicInfoByJpegHeader();
+    uint32_t CheckDecodedPictureFits() const;
     void UpdateImcCropInfo();
     uint32_t BuildCropCmdlist(VixoSqeInfoInter& sqeInfo, uint32_t singleArgsSize);
 
