@@ -1,7 +1,7 @@
 // Named events: names, bindings on both sides, report limits and what a report saves.
 #include "trace_files.h"
 #include "trace_library_setup.h"
-#include "utrace/event/trace_event.h"
+#include "utrace/tracer/tracer.h"
 #include "utrace/vtrace_api.h"
 
 #include <gtest/gtest.h>

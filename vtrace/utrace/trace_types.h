@@ -20,6 +20,9 @@
 
 #define TRACE_NAME_LEN 32U
 
+// A tracer as events name it: the address of its row in the tracer table.
+typedef intptr_t TracerHandle;
+
 static_assert(sizeof(TraceStructEntry::name) == TRACE_NAME_LEN, "layout names are 32 bytes");
 
 // One field description, written byte for byte into binary trace files.

@@ -1,7 +1,9 @@
 #include "utrace/event/trace_event.h"
 
 #include "cbnd/cbnd.h"
+#include "utils/trace_lock.h"
 #include "utils/trace_system.h"
+#include "utrace/util/trace_list.h"
 #include "utrace/util/trace_log.h"
 
 #include <cstring>
@@ -15,6 +17,16 @@ typedef struct {
 } TraceEventsMgr;
 
 TraceEventsMgr* g_eventsMgr = nullptr;
+const TraceEventBinder* g_binder = nullptr;  // atomic pointer: set by the tracer layer
+
+const TraceEventBinder* Binder()
+{
+    const TraceEventBinder* binder = __atomic_load_n(&g_binder, __ATOMIC_ACQUIRE);
+    if (binder == nullptr) {
+        TRACE_LOGE("tracer manager has not been inited or has been finalized");
+    }
+    return binder;
+}
 
 bool CheckEventNameValid(const char* eventName)
 {
@@ -101,9 +113,13 @@ TraStatus TraceEventSave(const void* data)
     if (node == nullptr) {
         return TRACE_SUCCESS;
     }
+    const TraceEventBinder* binder = Binder();
+    if (binder == nullptr) {
+        return TRACE_FAILURE;
+    }
     TraStatus result = TRACE_SUCCESS;
     if (node->relatedTracer != 0) {
-        if (TracerSaveTracer(reinterpret_cast<Tracer*>(node->relatedTracer)) != TRACE_SUCCESS) {
+        if (binder->saveTracer(node->relatedTracer) != TRACE_SUCCESS) {
             TRACE_LOGE("save trace for event %s failed", node->eventName);
             result = TRACE_FAILURE;
         } else {
@@ -112,7 +128,7 @@ TraStatus TraceEventSave(const void* data)
     }
     for (uint8_t i = 0; i < node->relatedTraceObjNum; ++i) {
         char objName[TRACE_NAME_LEN];
-        if (TracerSaveBoundObj(node->relatedTraceObj[i], reinterpret_cast<TraEventHandle>(node), objName) !=
+        if (binder->saveObject(node->relatedTraceObj[i], reinterpret_cast<TraEventHandle>(node), objName) !=
             TRACE_SUCCESS) {
             TRACE_LOGE("save trace for event %s handle %s failed", node->eventName, objName);
             result = TRACE_FAILURE;
@@ -159,6 +175,11 @@ TraStatus RemoveObjectFromNode(const void* nodeData, const void* arg)
 }
 
 }  // namespace
+
+void TraceEventSetBinder(const TraceEventBinder* binder)
+{
+    __atomic_store_n(&g_binder, binder, __ATOMIC_RELEASE);
+}
 
 TraStatus TraceEventInit(void)
 {
@@ -270,8 +291,9 @@ void TraceEventDestroy(TraEventHandle eventHandle)
         TRACE_LOGE("vtrace destroy event failed");
         return;
     }
-    for (uint8_t i = 0; i < node->relatedTraceObjNum; ++i) {
-        (void)TraceUnbindEvent(node->relatedTraceObj[i], eventHandle);
+    const TraceEventBinder* binder = __atomic_load_n(&g_binder, __ATOMIC_ACQUIRE);
+    for (uint8_t i = 0; binder != nullptr && i < node->relatedTraceObjNum; ++i) {
+        (void)binder->unbindObject(node->relatedTraceObj[i], eventHandle);
     }
     (void)TraceListRemoveAll(&mgr->saveList, node, nullptr);
     if (TraceListRemove(&mgr->eventList, node) != TRACE_SUCCESS) {
@@ -325,7 +347,11 @@ TraStatus TraceEventBindTrace(TraEventHandle eventHandle, TraHandle handle)
         TRACE_LOGE("trace bound to event exceeds the upper limit %u", TRACE_EVENT_OBJ_MAX);
         return TRACE_FAILURE;
     }
-    TraStatus ret = TraceBindEvent(handle, eventHandle);
+    const TraceEventBinder* binder = Binder();
+    if (binder == nullptr) {
+        return TRACE_FAILURE;
+    }
+    TraStatus ret = binder->bindObject(handle, eventHandle);
     if (ret != TRACE_SUCCESS) {
         return ret;
     }

@@ -5,8 +5,12 @@
 // the tracer bound to it. One event lock serialises every change to the events and their
 // bindings, and each report with its save, so an event cannot be destroyed or created twice
 // while another thread uses it. Lock order: the event lock, then a tracer lock.
+//
+// Events stand below the tracers: to them an object or a tracer is a handle, and what they ask of
+// it (the object side of a binding, a save) goes through the binder that the tracer layer hands in
+// at its start-up, as it hands its signal-time save to the signal layer.
 
-#include "utrace/tracer/tracer.h"
+#include "utrace/trace_types.h"
 
 #define TRACE_EVENT_OBJ_MAX 5U
 #define TRACE_EVENT_PROCESS_TYPE_MAX 2U
@@ -29,6 +33,19 @@ typedef struct {
     uint8_t relatedTraceObjNum;
     uint16_t reportNum;
 } TraceEventNode;
+
+typedef struct {
+    // The object side of a bind and of an unbind (0, -1, or -2 for a handle that is not positive).
+    TraStatus (*bindObject)(TraHandle handle, TraEventHandle eventHandle);
+    TraStatus (*unbindObject)(TraHandle handle, TraEventHandle eventHandle);
+    // Saves of a report: the whole tracer; one object while it is still bound to the event, its
+    // name written into `name` (TRACE_NAME_LEN bytes).
+    TraStatus (*saveTracer)(TracerHandle tracer);
+    TraStatus (*saveObject)(TraHandle handle, TraEventHandle eventHandle, char* name);
+} TraceEventBinder;
+
+// NULL takes the binder back: binds and saves are then refused.
+void TraceEventSetBinder(const TraceEventBinder* binder);
 
 extern "C" {
 TRACE_EXPORT TraStatus TraceEventInit(void);

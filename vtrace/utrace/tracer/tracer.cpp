@@ -37,6 +37,14 @@ Tracer* CheckedTracer(TracerType type, const char* objName)
     return &g_tracers[type];
 }
 
+TraStatus SaveTracerOf(TracerHandle tracer)
+{
+    return TracerSaveTracer(reinterpret_cast<Tracer*>(tracer));
+}
+
+// What events ask of the objects and tracers bound to them.
+const TraceEventBinder g_eventBinder = {TraceBindEvent, TraceUnbindEvent, SaveTracerOf, TracerSaveBoundObj};
+
 TracerObject* CheckedObject(TraHandle handle, Tracer** owner = nullptr)
 {
     TracerObject* obj = TracerObjectOf(handle, owner);
@@ -170,6 +178,7 @@ void TracerObjDestroy(TraHandle handle)
 TraStatus TracerInit(void)
 {
     TracerForkHandlersInstall();
+    TraceEventSetBinder(&g_eventBinder);
     for (Tracer& tracer : g_tracers) {
         if (tracer.TracerRegisterFunc != nullptr && tracer.TracerRegisterFunc(&tracer) != TRACE_SUCCESS) {
             TRACE_LOGE("%s tracer register failed.", tracer.name);
@@ -200,6 +209,7 @@ void TracerExit(void)
             TRACE_LOGE("%s tracer unregister failed.", tracer.name);
         }
     }
+    TraceEventSetBinder(nullptr);
 }
 
 TraStatus TracerSave(TracerType tracerType, bool syncFlag)

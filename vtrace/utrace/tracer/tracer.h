@@ -10,6 +10,7 @@
 // no reader or writer is ever left in freed memory.
 
 #include "utils/trace_lock.h"
+#include "utrace/event/trace_event.h"
 #include "utrace/trace_types.h"
 #include "utrace/util/trace_list.h"
 
@@ -65,8 +66,6 @@ struct Tracer {
     TraStatus (*TracerUnregisterFunc)(Tracer* tracer);
     TracerMgr* mgr;  // atomic pointer: read by submits without the lock
 };
-
-typedef intptr_t TracerHandle;
 
 extern Tracer g_tracers[TRACER_TYPE_MAX];
 
