@@ -305,10 +305,8 @@ TEST_F(TraceRecorderTest, NamesThatAreNotPlainMakeNoDirectoryOrFile)
         EXPECT_EQ(TraceRecorderGetDir(timeStr, sizeof(timeStr), 1, name), nullptr) << name;
         EXPECT_EQ(CountMessages(DLOG_ERROR, std::string("invalid dir name [") + name + "]."), 1) << name;
         const TraceRecorderInfo tracer = {name, "obj", ".txt"};
-        const TraceRecorderInfo object = {"stackcore", name, ".txt"};
         int32_t fd = -1;
         EXPECT_EQ(TraceRecorderSafeGetFd(timeStr, sizeof(timeStr), &tracer, &fd), TRACE_FAILURE) << name;
-        EXPECT_EQ(TraceRecorderSafeGetFd(timeStr, sizeof(timeStr), &object, &fd), TRACE_FAILURE) << name;
         EXPECT_EQ(fd, -1);
     }
     // Where "../../../escaped" would have led from the process directory.
@@ -319,14 +317,58 @@ TEST_F(TraceRecorderTest, NamesThatAreNotPlainMakeNoDirectoryOrFile)
     TraceDirInfo* dir = TraceRecorderGetDir(timeStr, sizeof(timeStr), 1, "schedule");
     ASSERT_NE(dir, nullptr);
     for (const char* name : kUnsafeNames) {
-        const TraceRecorderInfo object = {"schedule", name, ".txt"};
-        int32_t fd = -1;
-        EXPECT_EQ(TraceRecorderGetFd(&object, dir, &fd), TRACE_FAILURE) << name;
         const TraceFileInfo event = {name, "t", 1};
+        int32_t fd = -1;
         EXPECT_EQ(TraceRecorderGetEventFd(&event, dir, &fd), TRACE_FAILURE) << name;
     }
-    EXPECT_EQ(CountMessages(DLOG_ERROR, "invalid tracer file name"), 6);
     EXPECT_EQ(CountMessages(DLOG_ERROR, "invalid event file name"), 6);
+    TraceFree(dir);
+}
+
+// A tracer file's name is judged whole: an object name makes its file unless a "/" would take it
+// out of its directory, in both forms of the recorder.
+TEST_F(TraceRecorderTest, TracerFileNamesAreJudgedWhole)
+{
+    InitWith(scratch_.Path().c_str());
+    char timeStr[29] = "20240101000000000000";
+    TraceDirInfo* dir = TraceRecorderGetDir(timeStr, sizeof(timeStr), 1, "schedule");
+    ASSERT_NE(dir, nullptr);
+    const std::string safeDir = std::string(TraceRecorderGetRoot()) + "/vtrace/trace_" +
+                                std::to_string(TraceAttrGetPgid()) + "_" + std::to_string(TraceAttrGetPid()) + "_" +
+                                TraceAttrGetTime() + "/stackcore_event_" + std::to_string(getpid()) + "_" + timeStr;
+    const struct {
+        const char* objName;
+        const char* file;  // NULL: refused
+    } cases[] = {
+        {"", "_tracer_.txt"},          {".", "_tracer_..txt"},   {"..", "_tracer_...txt"},
+        {"a/b", nullptr},              {"/abs", nullptr},        {"../../../escaped", nullptr},
+        {"x/", nullptr},
+    };
+    int refused = 0;
+    for (const auto& c : cases) {
+        const TraceRecorderInfo object = {"schedule", c.objName, ".txt"};
+        const TraceRecorderInfo stack = {"stackcore", c.objName, ".txt"};
+        EXPECT_EQ(TraceRecorderIsTracerFileName(&object), c.file != nullptr) << c.objName;
+        int32_t fd = -1;
+        EXPECT_EQ(TraceRecorderGetFd(&object, dir, &fd), c.file != nullptr ? TRACE_SUCCESS : TRACE_FAILURE)
+            << c.objName;
+        TraceClose(&fd);
+        EXPECT_EQ(TraceRecorderSafeGetFd(timeStr, sizeof(timeStr), &stack, &fd),
+                  c.file != nullptr ? TRACE_SUCCESS : TRACE_FAILURE)
+            << c.objName;
+        TraceClose(&fd);
+        if (c.file != nullptr) {
+            EXPECT_TRUE(Exists(std::string(dir->dirPath) + "/schedule" + c.file)) << c.objName;
+            EXPECT_TRUE(Exists(safeDir + "/stackcore" + c.file)) << c.objName;
+        } else {
+            ++refused;
+        }
+    }
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "invalid tracer file name"), refused);
+    EXPECT_FALSE(Exists(scratch_.Sub("escaped.txt")));
+    const TraceRecorderInfo noName = {"schedule", nullptr, ".txt"};
+    EXPECT_FALSE(TraceRecorderIsTracerFileName(&noName));
+    EXPECT_FALSE(TraceRecorderIsTracerFileName(nullptr));
     TraceFree(dir);
 }
 

@@ -45,6 +45,10 @@ TEST_F(TracerObjectTest, CreateRefusals)
         {TRACER_TYPE_SCHEDULE, std::string(31, 'n'), false, nullptr},
         {TRACER_TYPE_SCHEDULE, std::string(32, 'n'), false, "strcpy_s ring buffer name failed"},
         {TRACER_TYPE_SCHEDULE, "", true, "invalid ptr parameter [objName](NULL)."},
+        // No save could make their file "schedule_tracer_<name>.txt".
+        {TRACER_TYPE_SCHEDULE, "a/b", false, "invalid object name [a/b], it makes no trace file name."},
+        {TRACER_TYPE_SCHEDULE, "/", false, "invalid object name [/], it makes no trace file name."},
+        {TRACER_TYPE_SCHEDULE, "../x", false, "invalid object name [../x], it makes no trace file name."},
         {TRACER_TYPE_PROGRESS, "p", false, "1, g_tracers[tracerType].mgr (nil)"},
         {TRACER_TYPE_STATISTICS, "s", false, "2, g_tracers[tracerType].mgr (nil)"},
         {TRACER_TYPE_MAX, "m", false, "tracer type 3 is invalid."},

@@ -228,6 +228,32 @@ TEST_F(TracerSaveTest, ObjectsSavedWithOneTimeStringShareItsDirectory)
     EXPECT_EQ(CountMessages(DLOG_ERROR, "invalid ptr parameter [timestamp](NULL)."), 1);
 }
 
+// Names that are no path part of their own still make one plain file name with the save's prefix.
+TEST_F(TracerSaveTest, EmptyAndDotNamesAreSavedLikeAnyObject)
+{
+    for (const char* name : {"", ".", ".."}) {
+        TraHandle h = VtraceCreate(TRACER_TYPE_SCHEDULE, name);
+        ASSERT_GT(h, 0) << name;
+        const std::string record = std::string("n") + name;
+        ASSERT_EQ(VtraceSubmit(h, record.data(), static_cast<uint32_t>(record.size())), 0);
+    }
+    ASSERT_EQ(VtraceSave(TRACER_TYPE_SCHEDULE, false), 0);
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "invalid tracer file name"), 0);
+    const struct {
+        const char* file;
+        const char* lines;
+    } saved[] = {
+        {"schedule_tracer_.txt", "n\n|"},
+        {"schedule_tracer_..txt", "n.\n|"},
+        {"schedule_tracer_...txt", "n..\n|"},
+    };
+    for (const auto& f : saved) {
+        std::vector<std::string> files = Files(f.file);
+        ASSERT_EQ(files.size(), 1U) << f.file;
+        EXPECT_EQ(WithoutTimes(ReadFile(files[0]), 1), f.lines) << f.file;
+    }
+}
+
 TEST_F(TracerSaveTest, SaveWithoutRecordsMakesNoDirectory)
 {
     VtraceCreate(TRACER_TYPE_SCHEDULE, "quiet");

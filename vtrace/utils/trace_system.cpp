@@ -51,8 +51,13 @@ TraStatus TraceMkdir(const char* path, mode_t mode, uid_t uid, gid_t gid)
         return TRACE_SUCCESS;
     }
     // A concurrent creator may win the race; the directory existing afterwards is what counts.
-    if (mkdir(path, mode) != 0 && TraceAccess(path, F_OK) != ZQ_SUCCESS) {
-        return TRACE_FAILURE;
+    // Otherwise errno keeps why mkdir failed.
+    if (mkdir(path, mode) != 0) {
+        const int err = errno;
+        if (TraceAccess(path, F_OK) != ZQ_SUCCESS) {
+            errno = err;
+            return TRACE_FAILURE;
+        }
     }
     if (TraceChmod(path, mode) != 0 || TraceChown(path, uid, gid) != 0) {
         return TRACE_FAILURE;

@@ -2,9 +2,11 @@
 #include "zqos/zqos.h"
 #include "zqos/zqos_control.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -65,12 +67,17 @@ int RemoveEntry(int parentFd, const char* name)
 // What a test chose the file functions to answer instead of the file system.
 struct FileAnswers {
     std::mutex mutex;
-    int32_t writeResult = 0;
-    int writeTimes = 0;
-    unsigned long writeCalls = 0;
     bool diskFails = false;
     std::optional<uint64_t> diskFree;
 };
+
+// zqWrite's answers are atomics, not the mutex: zqWrite stays async-signal-safe.
+std::atomic<int32_t> g_writeResult{0};
+std::atomic<int> g_writeTimes{0};
+std::atomic<unsigned long> g_writeCalls{0};
+// Bytes that zqWrite may still write in all, or kNoRoomLimit.
+constexpr int64_t kNoRoomLimit = -1;
+std::atomic<int64_t> g_writeRoom{kNoRoomLimit};
 
 // A chosen zqAccess2 answer, or kRealAccess. An atomic, not the mutex: zqAccess2 stays
 // async-signal-safe.
@@ -87,14 +94,27 @@ FileAnswers& Answers()
 // A chosen answer for the next zqWrite, if any.
 std::optional<int32_t> TakeWriteAnswer()
 {
-    FileAnswers& a = Answers();
-    std::lock_guard<std::mutex> lock(a.mutex);
-    ++a.writeCalls;
-    if (a.writeTimes <= 0) {
-        return std::nullopt;
+    g_writeCalls.fetch_add(1, std::memory_order_relaxed);
+    int times = g_writeTimes.load(std::memory_order_relaxed);
+    while (times > 0) {
+        if (g_writeTimes.compare_exchange_weak(times, times - 1, std::memory_order_acq_rel)) {
+            return g_writeResult.load(std::memory_order_acquire);
+        }
     }
-    --a.writeTimes;
-    return a.writeResult;
+    return std::nullopt;
+}
+
+// How many of `len` bytes fit into the room left, taken from it; `len` without a limit.
+uint32_t TakeRoom(uint32_t len)
+{
+    int64_t room = g_writeRoom.load(std::memory_order_relaxed);
+    while (room != kNoRoomLimit) {
+        const int64_t take = std::min<int64_t>(room, len);
+        if (g_writeRoom.compare_exchange_weak(room, room - take, std::memory_order_relaxed)) {
+            return static_cast<uint32_t>(take);
+        }
+    }
+    return len;
 }
 
 }  // namespace
@@ -103,17 +123,18 @@ namespace zqos_standin {
 
 void SetWriteAnswer(int32_t result, int times)
 {
-    FileAnswers& a = Answers();
-    std::lock_guard<std::mutex> lock(a.mutex);
-    a.writeResult = result;
-    a.writeTimes = times;
+    g_writeResult.store(result, std::memory_order_release);
+    g_writeTimes.store(times, std::memory_order_release);
 }
 
 unsigned long WriteCalls()
 {
-    FileAnswers& a = Answers();
-    std::lock_guard<std::mutex> lock(a.mutex);
-    return a.writeCalls;
+    return g_writeCalls.load(std::memory_order_relaxed);
+}
+
+void SetWriteRoom(uint64_t bytes)
+{
+    g_writeRoom.store(static_cast<int64_t>(std::min<uint64_t>(bytes, INT64_MAX)), std::memory_order_relaxed);
 }
 
 void SetAccessAnswer(int32_t result)
@@ -140,8 +161,9 @@ void ResetFileAnswers()
 {
     FileAnswers& a = Answers();
     std::lock_guard<std::mutex> lock(a.mutex);
-    a.writeTimes = 0;
-    a.writeCalls = 0;
+    g_writeTimes.store(0, std::memory_order_release);
+    g_writeCalls.store(0, std::memory_order_relaxed);
+    g_writeRoom.store(kNoRoomLimit, std::memory_order_relaxed);
     g_accessAnswer.store(kRealAccess, std::memory_order_relaxed);
     a.diskFails = false;
     a.diskFree.reset();
@@ -224,7 +246,12 @@ int32_t zqWrite(int32_t fd, const void* buf, uint32_t bufLen)
         }
         return *chosen;
     }
-    ssize_t n = write(fd, buf, bufLen);
+    const uint32_t room = TakeRoom(bufLen);
+    if (room == 0 && bufLen != 0) {
+        errno = ENOSPC;
+        return ZQ_ERROR;
+    }
+    ssize_t n = write(fd, buf, room);
     return n >= 0 ? static_cast<int32_t>(n) : ZQ_ERROR;
 }
 

@@ -6,6 +6,7 @@
 #include "utrace/trace_attr.h"
 #include "utrace/util/trace_log.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <pwd.h>
@@ -116,6 +117,7 @@ TraStatus MakeLevel(TraceDirInfo* dir, int ret)
     if (TraceRecorderMkdir(dir->dirPath) != TRACE_SUCCESS) {
         TraceErrText err = TraceGetErrText();
         TRACE_LOGE("mkdir %s failed, strerr=%s.", dir->dirPath, err.text);
+        errno = err.code;
         return TRACE_FAILURE;
     }
     return TRACE_SUCCESS;
@@ -212,6 +214,7 @@ TraceDirInfo* GetDir(const char* timeStr, uint32_t timeStrLen, int32_t pid, cons
     if (TraceRecorderMkdir(mgr->rootPath) != TRACE_SUCCESS) {
         TraceErrText err = TraceGetErrText();
         TRACE_LOGE("mkdir %s failed, strerr=%s.", mgr->rootPath, err.text);
+        errno = err.code;
         return nullptr;
     }
     auto* dir = static_cast<TraceDirInfo*>(TraceMalloc(sizeof(TraceDirInfo)));
@@ -223,8 +226,10 @@ TraceDirInfo* GetDir(const char* timeStr, uint32_t timeStrLen, int32_t pid, cons
         return nullptr;
     }
     if (MakeEventDir(dir, mgr->rootPath, timeStr, pid, tracerName) != TRACE_SUCCESS) {
+        const int32_t err = TraceGetErrorCode();
         TraceFree(dir);
         TraceFree(copy);
+        errno = err;
         return nullptr;
     }
     *copy = *dir;
@@ -267,11 +272,9 @@ bool IsPlainFileNamePart(const char* part)
     return TraceRecorderIsPlainName(part) && std::strlen(part) <= static_cast<size_t>(kEventFileNameMax);
 }
 
-// Tracer and object names of a tracer file.
-bool CheckTracerFileNames(const TraceRecorderInfo* info)
+bool CheckTracerFileName(const TraceRecorderInfo* info)
 {
-    if (!TraceRecorderIsPlainName(info->tracerName) || !TraceRecorderIsPlainName(info->objName) ||
-        info->suffix == nullptr) {
+    if (!TraceRecorderIsTracerFileName(info)) {
         TRACE_LOGE("invalid tracer file name, tracer=%s, obj=%s.", info->tracerName != nullptr ? info->tracerName : "",
                    info->objName != nullptr ? info->objName : "");
         return false;
@@ -375,7 +378,13 @@ void TraceRecorderReleaseDir(const TraceDirInfo* dir)
 
 TraStatus TraceRecorderGetFd(const TraceRecorderInfo* info, const TraceDirInfo* dir, int32_t* fd)
 {
-    if (!CheckFileArgs(info, dir, fd) || !CheckTracerFileNames(info)) {
+    if (!CheckFileArgs(info, dir, fd)) {
+        return TRACE_FAILURE;
+    }
+    // Missing names cannot be formatted; a path too long for the buffer is refused as such before
+    // its name is judged.
+    if ((info->tracerName == nullptr || info->objName == nullptr || info->suffix == nullptr) &&
+        !CheckTracerFileName(info)) {
         return TRACE_FAILURE;
     }
     char path[TRACE_FILE_PATH_LEN] = {};
@@ -384,6 +393,9 @@ TraStatus TraceRecorderGetFd(const TraceRecorderInfo* info, const TraceDirInfo* 
     if (ret < 0) {
         TraceErrText err = TraceGetErrText();
         TRACE_LOGE("snprintf_s file path failed, ret=%d, strerr=%s.", ret, err.text);
+        return TRACE_FAILURE;
+    }
+    if (!CheckTracerFileName(info)) {
         return TRACE_FAILURE;
     }
     return OpenFile(path, fd);
@@ -419,6 +431,6 @@ TraStatus TraceRecorderWrite(int32_t fd, const char* msg, uint32_t len)
     if (msg == nullptr) {
         return TRACE_FAILURE;
     }
-    ssize_t written = write(fd, msg, len);
+    int32_t written = zqWrite(fd, msg, len);
     return written >= 0 && static_cast<uint32_t>(written) == len ? TRACE_SUCCESS : TRACE_FAILURE;
 }

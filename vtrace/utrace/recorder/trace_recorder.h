@@ -36,13 +36,18 @@ extern "C" {
 // object and event names, some of them chosen by the device, pass it before they name a directory
 // or file. Signal-safe.
 TRACE_EXPORT bool TraceRecorderIsPlainName(const char* name);
+// Whether the tracer file that `info` names, "<tracerName>_tracer_<objName><suffix>", is a plain
+// name as a whole, so that it is one file directly in its directory: an empty object name or "."
+// makes a file like any other, a "/" anywhere makes none. Signal-safe.
+TRACE_EXPORT bool TraceRecorderIsTracerFileName(const TraceRecorderInfo* info);
 
 TRACE_EXPORT TraStatus TraceRecorderInit(void);
 TRACE_EXPORT void TraceRecorderExit(void);
 TRACE_EXPORT const char* TraceRecorderGetRoot(void);
 
 // Makes the directory chain for one save or event and enters it in the ring. The result is the
-// caller's own copy (free it with TraceFree), so it stays valid after the ring has moved on.
+// caller's own copy (free it with TraceFree), so it stays valid after the ring has moved on. On
+// failure errno tells why the directory could not be made.
 TRACE_EXPORT TraceDirInfo* TraceRecorderGetDir(const char* timeStr, uint32_t timeStrLen, int32_t pid,
                                                const char* tracerName);
 // The same for a writer whose file stays open across calls: the directory is held, and the ring

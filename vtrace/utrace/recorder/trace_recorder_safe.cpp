@@ -13,14 +13,34 @@ bool MakeSafe(const TraceSafeText& text)
     return text.ok && TraceRecorderMkdir(text.buf) == TRACE_SUCCESS;
 }
 
+// "<tracerName>_tracer_<objName><suffix>" into `name`; false when it does not fit.
+bool FormatTracerFileName(const TraceRecorderInfo* info, char* name, uint32_t size)
+{
+    TraceSafeText file;
+    TraceSafeTextInit(&file, name, size);
+    TraceSafeAppendStr(&file, info->tracerName);
+    TraceSafeAppendStr(&file, "_tracer_");
+    TraceSafeAppendStr(&file, info->objName);
+    TraceSafeAppendStr(&file, info->suffix);
+    return file.ok;
+}
+
 }  // namespace
+
+bool TraceRecorderIsTracerFileName(const TraceRecorderInfo* info)
+{
+    if (info == nullptr || info->tracerName == nullptr || info->objName == nullptr || info->suffix == nullptr) {
+        return false;
+    }
+    char name[kFileNameLen];
+    return FormatTracerFileName(info, name, sizeof(name)) && TraceRecorderIsPlainName(name);
+}
 
 TraStatus TraceRecorderSafeGetFd(const char* timeStr, uint32_t timeStrLen, const TraceRecorderInfo* info, int32_t* fd)
 {
     const TraceRecorderMgr* mgr = g_recorderMgr;
     if (mgr == nullptr || timeStr == nullptr || timeStrLen == 0 || info == nullptr || fd == nullptr ||
-        !TraceRecorderIsPlainName(info->tracerName) || !TraceRecorderIsPlainName(info->objName) ||
-        info->suffix == nullptr) {
+        !TraceRecorderIsPlainName(info->tracerName) || !TraceRecorderIsTracerFileName(info)) {
         return TRACE_FAILURE;
     }
     char path[TRACE_FILE_PATH_LEN];
@@ -53,16 +73,10 @@ TraStatus TraceRecorderSafeGetFd(const char* timeStr, uint32_t timeStrLen, const
         return TRACE_FAILURE;
     }
     char name[kFileNameLen];
-    TraceSafeText file;
-    TraceSafeTextInit(&file, name, sizeof(name));
-    TraceSafeAppendStr(&file, "/");
-    TraceSafeAppendStr(&file, info->tracerName);
-    TraceSafeAppendStr(&file, "_tracer_");
-    TraceSafeAppendStr(&file, info->objName);
-    TraceSafeAppendStr(&file, info->suffix);
-    if (!file.ok) {
+    if (!FormatTracerFileName(info, name, sizeof(name))) {
         return TRACE_FAILURE;
     }
+    TraceSafeAppendStr(&text, "/");
     TraceSafeAppendStr(&text, name);
     if (!text.ok) {
         return TRACE_FAILURE;

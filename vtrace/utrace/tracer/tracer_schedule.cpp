@@ -4,6 +4,7 @@
 #include "cbnd/cbnd.h"
 #include "utils/trace_system.h"
 #include "utrace/event/trace_event.h"
+#include "utrace/recorder/trace_recorder.h"
 #include "utrace/trace_signal.h"
 #include "utrace/util/trace_log.h"
 
@@ -178,6 +179,14 @@ TraHandle TracerScheduleObjCreate(Tracer* tracer, const char* name, const TraceA
         const size_t len = std::strlen(name);
         if (len >= TRACE_NAME_LEN) {
             TRACE_LOGE("name len(%zu) is invalid, must less then %u bytes", len, TRACE_NAME_LEN);
+            TraceRbLogDestroy(rb);
+            return TRACE_FAILURE;
+        }
+        // Saves write the object to "schedule_tracer_<name>.txt" or ".bin"; a name that cannot
+        // make that one plain file would take records that no save can ever write.
+        const TraceRecorderInfo file = {TRACER_SCHEDULE_NAME, name, ".txt"};
+        if (!TraceRecorderIsTracerFileName(&file)) {
+            TRACE_LOGE("invalid object name [%s], it makes no trace file name.", name);
             TraceRbLogDestroy(rb);
             return TRACE_FAILURE;
         }

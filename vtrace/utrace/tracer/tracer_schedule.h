@@ -66,8 +66,11 @@ static_assert(offsetof(TraceLogCtrl, magic) == 0 && offsetof(TraceLogCtrl, versi
 uint32_t TracerScheduleFormatLine(char* line, const char* timeStr, const char* txt);
 
 typedef enum { TRACER_STRUCT_OK = 0, TRACER_STRUCT_CTRL_FAILED, TRACER_STRUCT_FIELD_FAILED } TracerStructResult;
-// Writes the binary header and the field descriptions of `rb`, whose list is walked without its lock.
-TracerStructResult TracerScheduleSaveStruct(int32_t fd, const RbLog* rb);
+// Takes the next bytes of a file in order; false stops the writing.
+typedef bool (*TracerWriteFunc)(void* sink, const char* data, uint32_t len);
+// Writes the binary header and the field descriptions of `rb`, whose list is walked without its
+// lock, through `write`.
+TracerStructResult TracerScheduleSaveStruct(const RbLog* rb, TracerWriteFunc write, void* sink);
 
 // True when `rb` has a binary layout with at least one field.
 bool TracerScheduleIsBinary(const RbLog* rb);

@@ -1,6 +1,5 @@
 // What goes into the schedule tracer's files, shared by the normal and the signal-time save; all
 // of it is signal-safe.
-#include "utrace/recorder/trace_recorder.h"
 #include "utrace/tracer/tracer_schedule.h"
 
 namespace {
@@ -39,7 +38,7 @@ bool TracerScheduleIsBinary(const RbLog* rb)
     return list != nullptr && list->cnt != 0;
 }
 
-TracerStructResult TracerScheduleSaveStruct(int32_t fd, const RbLog* rb)
+TracerStructResult TracerScheduleSaveStruct(const RbLog* rb, TracerWriteFunc write, void* sink)
 {
     TraceLogCtrl ctrl = {};
     ctrl.magic = TRACE_LOG_CTRL_MAGIC;
@@ -48,7 +47,7 @@ TracerStructResult TracerScheduleSaveStruct(int32_t fd, const RbLog* rb)
     const TraceList* list = ListOf(rb);
     ctrl.num = list != nullptr ? list->cnt : 0U;
     (void)CopyStr(ctrl.name, TRACE_NAME_LEN - 1U, rb->entry.name);
-    if (TraceRecorderWrite(fd, reinterpret_cast<const char*>(&ctrl), sizeof(ctrl)) != TRACE_SUCCESS) {
+    if (!write(sink, reinterpret_cast<const char*>(&ctrl), sizeof(ctrl))) {
         return TRACER_STRUCT_CTRL_FAILED;
     }
     if (list == nullptr) {
@@ -56,8 +55,7 @@ TracerStructResult TracerScheduleSaveStruct(int32_t fd, const RbLog* rb)
     }
     for (const ListHead* link = list->list.next; link != &list->list; link = link->next) {
         const void* field = reinterpret_cast<const TraceListNode*>(link)->data;
-        if (field == nullptr ||
-            TraceRecorderWrite(fd, static_cast<const char*>(field), sizeof(TraceStructField)) != TRACE_SUCCESS) {
+        if (field == nullptr || !write(sink, static_cast<const char*>(field), sizeof(TraceStructField))) {
             return TRACER_STRUCT_FIELD_FAILED;
         }
     }

@@ -16,6 +16,11 @@ struct SafeFile {
     bool Open() { return fd >= 0 || TraceRecorderSafeGetFd(timeStr, TRACE_TIME_STR_LEN, &info, &fd) == TRACE_SUCCESS; }
 };
 
+bool WriteToFd(void* sink, const char* data, uint32_t len)
+{
+    return TraceRecorderWrite(*static_cast<const int32_t*>(sink), data, len) == TRACE_SUCCESS;
+}
+
 void TracerScheduleSaveObjDataSafe(RbLog* rb, const char* objName, const char* saveTime)
 {
     SafeFile file = {saveTime, {TRACER_SCHEDULE_NAME, objName, ".txt"}, -1};
@@ -35,7 +40,7 @@ void TracerScheduleSaveObjBinDataSafe(RbLog* rb, const char* objName, const char
     char* record = nullptr;
     uint32_t len = 0;
     while (TraceRbLogReadOriRbMsgSafe(rb, &record, &len, &cursor) == TRACE_SUCCESS) {
-        if (file.fd < 0 && (!file.Open() || TracerScheduleSaveStruct(file.fd, rb) != TRACER_STRUCT_OK)) {
+        if (file.fd < 0 && (!file.Open() || TracerScheduleSaveStruct(rb, WriteToFd, &file.fd) != TRACER_STRUCT_OK)) {
             break;
         }
         (void)TraceRecorderWrite(file.fd, record, len);

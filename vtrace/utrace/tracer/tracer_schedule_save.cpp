@@ -1,120 +1,22 @@
 // Normal saves of the schedule tracer: under the tracer lock, from a sorted copy of each ring, one
 // file per object in one directory per save.
-#include "cbnd/cbnd.h"
 #include "utils/trace_system.h"
 #include "utils/trace_time.h"
-#include "utrace/recorder/trace_recorder.h"
+#include "utrace/tracer/tracer_save_file.h"
 #include "utrace/tracer/tracer_schedule.h"
 #include "utrace/util/trace_log.h"
 
-#include <cstring>
-
 namespace {
 
-// The directory of the save in progress, named by its time string and process: the objects of one
-// save share it and it is asked of the recorder once, so that a save takes one slot of the
-// recorder's ring and a directory that cannot be made is not asked for again by every object.
-// Used under the tracer lock only.
-class SaveDir {
-public:
-    // The directory for `timeStr`, made at the first call for it; NULL when it cannot be made.
-    static const TraceDirInfo* Get(const char* timeStr)
-    {
-        SaveDir& save = Current();
-        const int32_t pid = TraceGetPid();
-        if (save.pid_ != pid || std::strncmp(save.timeStr_, timeStr, sizeof(save.timeStr_)) != 0) {
-            save.pid_ = pid;
-            (void)strncpy_s(save.timeStr_, sizeof(save.timeStr_), timeStr, sizeof(save.timeStr_) - 1U);
-            save.asked_ = false;
-        }
-        if (!save.asked_) {
-            save.asked_ = true;
-            TraceDirInfo* dir = TraceRecorderGetDir(save.timeStr_, TRACE_TIME_STR_LEN, pid, TRACER_SCHEDULE_NAME);
-            save.made_ = dir != nullptr;
-            if (dir != nullptr) {
-                save.dir_ = *dir;
-                TraceFree(dir);
-            } else {
-                TRACE_LOGE("get dir failed");
-            }
-        }
-        return save.made_ ? &save.dir_ : nullptr;
-    }
-
-private:
-    static SaveDir& Current()
-    {
-        static SaveDir save;
-        return save;
-    }
-
-    char timeStr_[TRACE_TIME_STR_LEN] = {};
-    int32_t pid_ = 0;
-    bool asked_ = false;
-    bool made_ = false;
-    TraceDirInfo dir_ = {};
-};
-
-// The object's file, opened at its first record. Whole lines and records are gathered into one
-// write call of up to 4 KiB, so that neither is ever split between calls.
-class ObjFile {
-public:
-    ObjFile(const char* objName, const char* suffix) : info_{TRACER_SCHEDULE_NAME, objName, suffix} {}
-    ~ObjFile()
-    {
-        Flush();
-        TraceClose(&fd_);
-    }
-    ObjFile(const ObjFile&) = delete;
-    ObjFile& operator=(const ObjFile&) = delete;
-
-    bool Open(const char* timeStr)
-    {
-        const TraceDirInfo* info = SaveDir::Get(timeStr);
-        if (info == nullptr) {
-            return false;
-        }
-        if (TraceRecorderGetFd(&info_, info, &fd_) != TRACE_SUCCESS) {
-            TRACE_LOGE("get file fd failed, object name=%s.", info_.objName);
-            return false;
-        }
-        return true;
-    }
-    bool IsOpen() const { return fd_ >= 0; }
-    int32_t Fd() const { return fd_; }
-
-    // Write failures are not reported: the save goes on with the next object.
-    void Append(const char* data, uint32_t len)
-    {
-        if (len_ + len > sizeof(buf_)) {
-            Flush();
-        }
-        if (len > sizeof(buf_)) {
-            (void)TraceRecorderWrite(fd_, data, len);
-            return;
-        }
-        std::memcpy(buf_ + len_, data, len);
-        len_ += len;
-    }
-
-private:
-    void Flush()
-    {
-        if (len_ != 0 && fd_ >= 0) {
-            (void)TraceRecorderWrite(fd_, buf_, len_);
-        }
-        len_ = 0;
-    }
-
-    TraceRecorderInfo info_;
-    int32_t fd_ = -1;
-    uint32_t len_ = 0;
-    char buf_[4096];
-};
-
-void TracerScheduleSaveObjData(RbLog* copy, const char* objName, const char* saveTime)
+bool AppendTo(void* sink, const char* data, uint32_t len)
 {
-    ObjFile file(objName, ".txt");
+    return static_cast<TracerSaveFile*>(sink)->Append(data, len);
+}
+
+// The writers answer false when the object's file could not be made or written whole.
+bool TracerScheduleSaveObjData(RbLog* copy, const char* objName, const char* saveTime)
+{
+    TracerSaveFile file(objName, ".txt", saveTime);
     char timeStr[TRACE_TIME_STR_LEN] = {};
     char line[TRACER_LINE_LEN];
     while (true) {
@@ -124,18 +26,18 @@ void TracerScheduleSaveObjData(RbLog* copy, const char* objName, const char* sav
             if (ret != TRACE_RING_BUFFER_EMPTY) {
                 TRACE_LOGE("read log msg failed, ret : %d", ret);
             }
-            return;
+            break;
         }
-        if (!file.IsOpen() && !file.Open(saveTime)) {
-            return;
+        if ((!file.IsOpen() && !file.Open()) || !file.Append(line, TracerScheduleFormatLine(line, timeStr, txt))) {
+            break;
         }
-        file.Append(line, TracerScheduleFormatLine(line, timeStr, txt));
     }
+    return file.Finish();
 }
 
-void TracerScheduleSaveObjBinData(RbLog* copy, const char* objName, const char* saveTime)
+bool TracerScheduleSaveObjBinData(RbLog* copy, const char* objName, const char* saveTime)
 {
-    ObjFile file(objName, ".bin");
+    TracerSaveFile file(objName, ".bin", saveTime);
     while (true) {
         char* record = nullptr;
         uint32_t len = 0;
@@ -144,13 +46,13 @@ void TracerScheduleSaveObjBinData(RbLog* copy, const char* objName, const char* 
             if (ret != TRACE_RING_BUFFER_EMPTY) {
                 TRACE_LOGE("read log msg failed, ret : %d", ret);
             }
-            return;
+            break;
         }
         if (!file.IsOpen()) {
-            if (!file.Open(saveTime)) {
-                return;
+            if (!file.Open()) {
+                break;
             }
-            TracerStructResult written = TracerScheduleSaveStruct(file.Fd(), copy);
+            TracerStructResult written = TracerScheduleSaveStruct(copy, AppendTo, &file);
             if (written != TRACER_STRUCT_OK) {
                 if (written == TRACER_STRUCT_CTRL_FAILED) {
                     TRACE_LOGE("write log ctrl failed, object name=%s.", objName);
@@ -158,11 +60,14 @@ void TracerScheduleSaveObjBinData(RbLog* copy, const char* objName, const char* 
                     TRACE_LOGE("write trace struct failed, object name=%s.", objName);
                 }
                 TRACE_LOGE("get file fd failed, object name=%s.", objName);
-                return;
+                break;
             }
         }
-        file.Append(record, len);
+        if (!file.Append(record, len)) {
+            break;
+        }
     }
+    return file.Finish();
 }
 
 void DestroyCopy(RbLog* copy, const RbLog* live)
@@ -175,7 +80,8 @@ void DestroyCopy(RbLog* copy, const RbLog* live)
     TraceRbLogDestroy(copy);
 }
 
-// Writes one object from a copy of its ring; -1 only when no copy could be taken.
+// Writes one object from a copy of its ring; -1 when no copy could be taken or its file could not
+// be made or written whole.
 TraStatus SaveFromCopy(const TracerObject* obj, const char* saveTime)
 {
     const auto* live = static_cast<const RbLog*>(obj->data);
@@ -184,13 +90,10 @@ TraStatus SaveFromCopy(const TracerObject* obj, const char* saveTime)
         TRACE_LOGE("get copy of ring buffer failed.");
         return TRACE_FAILURE;
     }
-    if (TracerScheduleIsBinary(copy)) {
-        TracerScheduleSaveObjBinData(copy, obj->name, saveTime);
-    } else {
-        TracerScheduleSaveObjData(copy, obj->name, saveTime);
-    }
+    const bool saved = TracerScheduleIsBinary(copy) ? TracerScheduleSaveObjBinData(copy, obj->name, saveTime)
+                                                    : TracerScheduleSaveObjData(copy, obj->name, saveTime);
     DestroyCopy(copy, live);
-    return TRACE_SUCCESS;
+    return saved ? TRACE_SUCCESS : TRACE_FAILURE;
 }
 
 bool MakeTimeStr(char* timeStr)
@@ -232,10 +135,10 @@ TraStatus TracerScheduleSave(Tracer* tracer, TracerObject* obj)
     if (obj != nullptr) {
         result = TracerScheduleSaveObject(obj, timeStr);
     } else {
+        // Every object gets its chance: one that cannot be written keeps no other from its file.
         for (TracerObject& slot : mgr->obj) {
             if (TracerScheduleSaveObject(&slot, timeStr) != TRACE_SUCCESS) {
                 result = TRACE_FAILURE;
-                break;
             }
         }
     }

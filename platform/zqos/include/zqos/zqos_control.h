@@ -25,12 +25,16 @@ zqThreadAttr LastThreadAttr();
 void SetWriteAnswer(int32_t result, int times);
 // zqWrite calls since the last ResetFileAnswers.
 unsigned long WriteCalls();
+// A file system that fills: zqWrite writes at most `bytes` more in all. A write that finds less
+// room than it asks writes what fits and returns that count; with no room left it fails with
+// errno ENOSPC. zqWrite stays async-signal-safe.
+void SetWriteRoom(uint64_t bytes);
 // Every zqAccess2 answers `result` (ZQ_ERROR sets errno ENOENT).
 void SetAccessAnswer(int32_t result);
 // zqGetDiskFreeSpace reports `freeBytes` free, or fails.
 void SetDiskFree(uint64_t freeBytes);
 void SetDiskFreeFails();
-// Back to the real file system for all of them.
+// Back to the real file system for all of them (no room limit).
 void ResetFileAnswers();
 
 }  // namespace zqos_standin

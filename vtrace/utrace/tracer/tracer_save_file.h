@@ -1,0 +1,45 @@
+#ifndef VTRACE_UTRACE_TRACER_TRACER_SAVE_FILE_H
+#define VTRACE_UTRACE_TRACER_TRACER_SAVE_FILE_H
+
+// One object's file in a normal save, in the directory that the save's time string names. Whole
+// lines and records are gathered into batches of up to 4 KiB, one write call each. A batch that
+// does not land whole is cut off again, so the file ends after its last whole line or record; the
+// file then takes nothing more and its save has failed, with an error record naming the object and
+// the errno. Used under the tracer lock only.
+
+#include "utrace/recorder/trace_recorder.h"
+
+#include <cstdint>
+
+class TracerSaveFile {
+public:
+    TracerSaveFile(const char* objName, const char* suffix, const char* saveTime);
+    ~TracerSaveFile();
+    TracerSaveFile(const TracerSaveFile&) = delete;
+    TracerSaveFile& operator=(const TracerSaveFile&) = delete;
+
+    // Opens the file before its first record; false (after the failure's records) when its
+    // directory or the file cannot be made.
+    bool Open();
+    bool IsOpen() const { return fd_ >= 0; }
+    // Adds whole lines or records in file order; false once the file has failed.
+    bool Append(const char* data, uint32_t len);
+    // Writes what is gathered and closes the file; false when any of it could not be made or
+    // written whole.
+    bool Finish();
+
+private:
+    bool Flush();
+    bool WriteWhole(const char* data, uint32_t len);
+    void Fail(int32_t err);
+
+    TraceRecorderInfo info_;
+    const char* saveTime_;
+    int32_t fd_ = -1;
+    bool failed_ = false;
+    uint64_t end_ = 0;  // file size after the last whole batch
+    uint32_t len_ = 0;
+    char buf_[4096];
+};
+
+#endif
