@@ -1,7 +1,8 @@
 // Outside text that reaches paths and numbers of the tracing library, each against an oracle of
-// its own: a name makes a directory or file only as one part directly inside its parent; a work
-// path becomes the root only when it names a writable directory in canonical form; a timeout is
-// taken only when it is a whole decimal number in range.
+// its own: a name makes a directory only as one part directly inside its parent, and a tracer file
+// only when its whole file name is such a part; a work path becomes the root only when it names a
+// writable directory in canonical form; a timeout is taken only when it is a whole decimal number
+// in range, short enough to be read.
 #include "trace_input_modes.h"
 #include "utils/trace_system.h"
 #include "utrace/recorder/trace_recorder.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr const char* kWorkPathEnv = "VELMAR_WORK_PATH";
 constexpr const char* kTimeoutEnv = "VELMAR_LOG_DEVICE_FLUSH_TIMEOUT";
+constexpr size_t kTimeoutValueLen = 256;
 char g_timeStr[29] = "20240101000000000000";
 std::string g_root;
 TraceDirInfo* g_dir = nullptr;
@@ -36,6 +38,14 @@ void Check(bool ok)
 bool OraclePlain(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// A tracer file "<tracer>_tracer_<name><suffix>" is one plain file when the whole name is plain and
+// fits the recorder's 255-byte file name buffer.
+bool OracleTracerFile(const std::string& tracer, const std::string& name, const std::string& suffix)
+{
+    const std::string file = tracer + "_tracer_" + name + suffix;
+    return OraclePlain(file) && file.size() <= 254;
 }
 
 std::string ProcessDir()
@@ -76,8 +86,10 @@ void FuzzName(const std::string& name)
         Check(unlink((std::string(g_dir->dirPath) + "/" + name + "_7_" + name + ".txt").c_str()) == 0);
     }
     const TraceRecorderInfo object = {"stackcore", name.c_str(), ".txt"};
+    const bool file = OracleTracerFile("stackcore", name, ".txt");
+    Check(TraceRecorderIsTracerFileName(&object) == file);
     if (TraceRecorderSafeGetFd(g_timeStr, sizeof(g_timeStr), &object, &fd) == TRACE_SUCCESS) {
-        Check(plain);
+        Check(file);
         TraceClose(&fd);
         const std::string dirOf = ProcessDir() + "/stackcore_event_" + std::to_string(getpid()) + "_" + g_timeStr;
         Check(unlink((dirOf + "/stackcore_tracer_" + name + ".txt").c_str()) == 0);
@@ -149,7 +161,9 @@ void FuzzTimeout(const std::string& text)
     setenv(kTimeoutEnv, text.c_str(), 1);
     TraceAttrExit();
     Check(TraceAttrInit() == TRACE_SUCCESS);
-    const bool taken = number && value >= 0 && value <= TRACE_TIMEOUT_MAX;
+    // The variable is read into 256 bytes: a value of 256 characters or more is refused whole,
+    // whatever number it spells.
+    const bool taken = number && value >= 0 && value <= TRACE_TIMEOUT_MAX && text.size() < kTimeoutValueLen;
     Check(TraceGetTimeout() == (taken ? static_cast<int32_t>(value) : 0));
     unsetenv(kTimeoutEnv);
 }

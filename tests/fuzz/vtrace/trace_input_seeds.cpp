@@ -21,6 +21,8 @@ int main(int argc, char** argv)
         {kFuzzTimeout, "180000"},       {kFuzzTimeout, "180001"},        {kFuzzTimeout, "-1"},
         {kFuzzTimeout, " +42"},         {kFuzzTimeout, "12ab"},          {kFuzzTimeout, "2147483648"},
         {kFuzzTimeout, "99999999999999999999"},
+        // 255 characters are read, 256 are refused whatever number they spell.
+        {kFuzzTimeout, std::string(252, '0') + "100"}, {kFuzzTimeout, std::string(253, '0') + "100"},
     };
     for (size_t i = 0; i < seeds.size(); ++i) {
         const std::string path = std::string(argv[1]) + "/seed_" + std::to_string(i);
