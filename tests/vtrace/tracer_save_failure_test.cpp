@@ -32,8 +32,12 @@ protected:
     void TearDown() override
     {
         zqos_standin::ResetFileAnswers();
-        delete layout_;
+        // The objects go first: the layout stays theirs until they are destroyed.
         TraceLibraryTest::TearDown();
+        if (layout_ != nullptr) {
+            VtraceStructEntryExit(layout_);
+            delete layout_;
+        }
     }
 
     // Objects "o0", "o1", ... each with a full ring of equal records.
