@@ -36,10 +36,14 @@ Bytes HelloReply()
     return Bytes(bytes, bytes + sizeof(hello));
 }
 
-void Send(HDC_SESSION session, const Bytes& payload)
+bool Send(HDC_SESSION session, const Bytes& payload)
 {
     PeerMsg msg = devcomm_test::DataMsg(std::string(payload.begin(), payload.end()));
-    hdc_test::DevicePeer::Reply(session, devcomm_test::EncodeMsg(msg));
+    bool sent = true;
+    for (const Bytes& packet : hdc_test::Train(devcomm_test::EncodeMsg(msg), 524288)) {
+        sent = velmar_hal::PeerSend(session, packet) && sent;
+    }
+    return sent;
 }
 
 void CollectFiles(const std::string& root, const std::string& rel, std::map<std::string, std::string>& files,
@@ -142,6 +146,11 @@ void TraceClientTest::OnMessage(HDC_SESSION session, const Bytes& bytes)
         links_[devId].push_back(session);
     } else if (!msg.payload.empty() && msg.payload[0] == TRACE_MSG_HELLO) {
         ++hellos_[devId];
+        helloSessions_[devId] = session;
+        if (!answerHello_) {
+            changed_.notify_all();
+            return;
+        }
         const Bytes reply = helloReply_;
         lock.unlock();
         Send(session, reply);
@@ -175,6 +184,24 @@ void TraceClientTest::SetHelloReply(const Bytes& reply)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     helloReply_ = reply;
+}
+
+void TraceClientTest::AnswerHello(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    answerHello_ = on;
+}
+
+HDC_SESSION TraceClientTest::WaitForHello(int32_t devId)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return helloSessions_.count(devId) != 0; });
+    return helloSessions_.count(devId) != 0 ? helloSessions_[devId] : nullptr;
+}
+
+bool TraceClientTest::DeviceReplies(HDC_SESSION session, const Bytes& payload)
+{
+    return Send(session, payload);
 }
 
 bool TraceClientTest::WaitForLinks(int32_t devId, size_t count)

@@ -37,6 +37,13 @@ protected:
     void EndOnStop(bool on);
     // How the device answers the hello: its bytes (a good reply unless set).
     void SetHelloReply(const devcomm_test::Bytes& reply);
+    // Whether the device answers the hello itself (on unless set); when off the test answers on
+    // the hello's session.
+    void AnswerHello(bool on);
+    // Waits (up to 10 s) for the newest hello of `devId`; its session, or NULL on time-out.
+    HDC_SESSION WaitForHello(int32_t devId);
+    // The device sends `payload` as one data message on `session`; false when it is closed.
+    static bool DeviceReplies(HDC_SESSION session, const devcomm_test::Bytes& payload);
     // Waits (up to 10 s) until device `devId` has sent `count` start messages; false on time-out.
     bool WaitForLinks(int32_t devId, size_t count);
     // Waits until the receive thread of `devId` has logged its exit `count` times.
@@ -68,6 +75,8 @@ private:
     std::map<int32_t, std::vector<HDC_SESSION>> links_;
     std::map<int32_t, std::vector<int32_t>> startTimeouts_;
     std::map<int32_t, size_t> hellos_;
+    std::map<int32_t, HDC_SESSION> helloSessions_;
+    bool answerHello_ = true;
     std::map<int32_t, size_t> ends_;
     bool endOnStop_ = true;
 };

@@ -105,6 +105,46 @@ TEST_F(ReceiveThread, AStopDoesNotCutAStreamingDeviceButUnloadReadsItOnlyBriefly
     ASSERT_EQ(VtraceClientInit(), 0);
 }
 
+class EndlessHello : public TraceClientTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EndlessHello, UnloadEndsAHelloTheDeviceKeepsAnsweringWithoutItsEnd)
+{
+    // Real time: the device answers the hello with "x" and empty replies, 2 ms apart, for up to
+    // 8 s and never with the end marker; the request alone gives up only after its poll (10 s).
+    const bool stopFirst = GetParam();
+    zqos_standin::SetInstantSleep(false);
+    AnswerHello(false);
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    HDC_SESSION hello = WaitForHello(kDev);
+    ASSERT_NE(hello, nullptr);
+    std::atomic<bool> talking{true};
+    std::thread device([hello, &talking] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (talking.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+            (void)DeviceReplies(hello, devcomm_test::Bytes{'x'});
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            (void)DeviceReplies(hello, devcomm_test::Bytes{});
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        talking.store(false, std::memory_order_release);
+    });
+    if (stopFirst) {
+        VtraceReportStop(kDev);
+    }
+    VtraceClientExit();
+    EXPECT_TRUE(talking.load(std::memory_order_acquire)) << "unload waited for the device to stop talking";
+    talking.store(false, std::memory_order_release);
+    device.join();
+    EXPECT_EQ(CountMessages(DLOG_WARN, "send hello failed, devId=3."), 1);
+    EXPECT_THAT(StartTimeouts(kDev), IsEmpty()) << "a hello cut short opens no long link";
+    ASSERT_EQ(VtraceClientInit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unload, EndlessHello, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AfterAStop" : "Alone");
+                         });
+
 TEST_F(ReceiveThread, StartStopStartJoinsTheFirstThreadAndMakesANewOne)
 {
     ASSERT_EQ(VtraceReportStart(kDev), 0);

@@ -109,7 +109,8 @@ void* VtraceClientRecvThread(void* args)
         return nullptr;
     }
     const int32_t devId = static_cast<const TraceThreadArgs*>(args)->devId;
-    if (VtraceClientSendHello(devId) != TRACE_SUCCESS) {
+    // A stop or the unload ends a hello that the device keeps answering without its end.
+    if (VtraceClientSendHelloUntil(devId, VtraceThreadStopFlag(devId)) != TRACE_SUCCESS) {
         TRACE_LOGW("send hello failed, devId=%d.", devId);
     } else {
         const int32_t timeout = TraceGetTimeout();

@@ -4,6 +4,7 @@
 
 #include "cbnd/cbnd.h"
 #include "oxacore_api.h"
+#include "oxacore_api_request.h"
 #include "utils/trace_system.h"
 #include "utrace/util/trace_log.h"
 
@@ -32,7 +33,7 @@ TraStatus SendInPacket(int32_t devId, const Msg& msg, const char* what, Send sen
     return ret;
 }
 
-TraStatus SendMsgWithReply(const TlvReqT* req, char* result, uint32_t resultLen)
+TraStatus SendMsgWithReply(const TlvReqT* req, char* result, uint32_t resultLen, const std::atomic<bool>* stop)
 {
     char* reply = static_cast<char*>(TraceMalloc(TRACE_REPLY_LEN));
     if (reply == nullptr) {
@@ -41,7 +42,7 @@ TraStatus SendMsgWithReply(const TlvReqT* req, char* result, uint32_t resultLen)
         return TRACE_FAILURE;
     }
     TRACE_LOGI("send msg by oxa[begin], resultLen=%u.", resultLen);
-    int32_t ret = OxaSendMsgAndGetResultByType(kTraceService, req, reply, TRACE_REPLY_LEN);
+    int32_t ret = Oxa::SendMsgAndGetResultUntil(kTraceService, req, reply, TRACE_REPLY_LEN, stop);
     TRACE_LOGI("send msg by oxa[finish], ret=%d.", ret);
     TraStatus status = TRACE_SUCCESS;
     if (ret != 0) {
@@ -117,14 +118,19 @@ TraStatus VtraceClientCheckHelloMsg(const TraceHelloMsg* msg, uint32_t len)
 
 TraStatus VtraceClientSendHello(int32_t devId)
 {
+    return VtraceClientSendHelloUntil(devId, nullptr);
+}
+
+TraStatus VtraceClientSendHelloUntil(int32_t devId, const std::atomic<bool>* stop)
+{
     TRACE_LOGI("send [hello] msg.");
     TraceHelloMsg hello = {};
     hello.msgType = TRACE_MSG_HELLO;
     hello.magic = TRACE_HELLO_MAGIC;
     hello.version = TRACE_HELLO_VERSION;
     TraceHelloMsg reply[TRACE_REPLY_LEN / sizeof(TraceHelloMsg) + 1] = {};
-    TraStatus ret = SendInPacket(devId, hello, "hello", [&reply](const TlvReqT* req) {
-        TraStatus sent = SendMsgWithReply(req, reinterpret_cast<char*>(reply), TRACE_REPLY_LEN);
+    TraStatus ret = SendInPacket(devId, hello, "hello", [&reply, stop](const TlvReqT* req) {
+        TraStatus sent = SendMsgWithReply(req, reinterpret_cast<char*>(reply), TRACE_REPLY_LEN, stop);
         if (sent != TRACE_SUCCESS) {
             TRACE_LOGW("send [hello] msg failed, ret=%d", sent);
             return TRACE_FAILURE;

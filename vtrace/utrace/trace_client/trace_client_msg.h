@@ -9,6 +9,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
+
 #include "utrace/recorder/trace_recorder.h"
 #include "utrace/trace_types.h"
 
@@ -92,6 +94,8 @@ TRACE_EXPORT TraStatus VtraceClientCreatePacket(int32_t devId, const char* value
                                                 uint32_t* bufLen);
 TRACE_EXPORT TraStatus VtraceClientCheckHelloMsg(const TraceHelloMsg* msg, uint32_t len);
 TRACE_EXPORT TraStatus VtraceClientSendHello(int32_t devId);
+// The hello, whose wait for the device's reply also ends once `*stop` reads true (NULL: never).
+TraStatus VtraceClientSendHelloUntil(int32_t devId, const std::atomic<bool>* stop);
 TRACE_EXPORT TraStatus VtraceClientSendEnd(int32_t devId);
 TRACE_EXPORT TraStatus VtraceClientCreateLongLink(int32_t devId, int32_t timeout, void** handle);
 TRACE_EXPORT bool VtraceClientIsHandleValid(void* handle);

@@ -1,5 +1,8 @@
 #include "utrace/trace_client/trace_thread.h"
 
+#include <atomic>
+#include <new>
+
 #include "cbnd/cbnd.h"
 #include "utils/trace_lock.h"
 #include "utils/trace_system.h"
@@ -10,6 +13,8 @@ namespace {
 constexpr uint32_t kRecvThreadStack = 128 * 1024;
 
 typedef struct {
+    // Set once the thread is told to stop: ends a hello the device never finishes.
+    std::atomic<bool> stopAsked;
     zqThread tid;
     int32_t pid;
     int8_t threadStatus;
@@ -134,7 +139,8 @@ TraStatus VtraceThreadCreate(int32_t devId, const TraceThreadArgs* args, ThreadR
         TRACE_LOGE("create thread failed, thread args is null.");
         return TRACE_FAILURE;
     }
-    ThreadInfo* info = static_cast<ThreadInfo*>(TraceMalloc(sizeof(ThreadInfo)));
+    void* memory = TraceMalloc(sizeof(ThreadInfo));
+    ThreadInfo* info = memory != nullptr ? new (memory) ThreadInfo() : nullptr;
     if (info == nullptr) {
         TRACE_LOGE("malloc failed, can not create vtrace recv thread");
         return TRACE_FAILURE;
@@ -182,6 +188,10 @@ void VtraceThreadRelease(int32_t devId, ThreadStopFunc func, bool sync)
         }
         // A thread that ended by itself has no device stream left to end.
         sendStop = func != nullptr && info->threadStatus != TRACE_THREAD_STOPPING && !info->exited;
+        if (sendStop) {
+            // Release, paired with the hello's acquire load: set before the end message goes.
+            info->stopAsked.store(true, std::memory_order_release);
+        }
     }
     if (sendStop) {
         (void)func(devId);
@@ -213,6 +223,13 @@ int8_t VtraceThreadGetStatus(int32_t devId)
     TraceLockGuard guard(&g_traceThreadMutex);
     ThreadInfo* info = RecordOf(devId);
     return info == nullptr ? TRACE_THREAD_NOT_RUNNING : info->threadStatus;
+}
+
+const std::atomic<bool>* VtraceThreadStopFlag(int32_t devId)
+{
+    TraceLockGuard guard(&g_traceThreadMutex);
+    ThreadInfo* info = RecordOf(devId);
+    return info != nullptr ? &info->stopAsked : nullptr;
 }
 
 bool VtraceThreadIsUnloading(int32_t devId)

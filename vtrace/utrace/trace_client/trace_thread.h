@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "utrace/trace_types.h"
 #include "zqos/zqos.h"
 
@@ -49,6 +51,9 @@ TRACE_EXPORT bool VtraceThreadCheckPid(int32_t devId);
 // Joins the thread (when this process made it) and frees its record.
 TRACE_EXPORT void VtraceThreadJoinTask(int32_t devId);
 }
+
+// Set once the device's thread is told to stop; it lives as long as the thread (NULL: no record).
+const std::atomic<bool>* VtraceThreadStopFlag(int32_t devId);
 
 // Holds one device's lock for a scope.
 class VtraceThreadDevGuard {
