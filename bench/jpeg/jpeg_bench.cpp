@@ -159,7 +159,8 @@ void ParseHeader(benchmark::State& state, Size size)
     state.counters["file_bytes"] = static_cast<double>(jpeg.size());
 }
 
-// Rotation of a 1920x1080 4:2:0 picture by orientation 3 (180), 6 (90) or 8 (270).
+// Rotation of a 1920x1080 4:2:0 picture by orientation 2 to 8: 3 (180), 6 (90) and 8 (270), and
+// 2, 4, 5 and 7, which mirror in place after the copy or the turn.
 void Rotate(benchmark::State& state, uint32_t orientation)
 {
     const uint32_t w = 1920;
@@ -292,7 +293,7 @@ void RegisterAll()
     benchmark::RegisterBenchmark("BM_ParseHeader/64x64", ParseHeader, Size{"64x64", 64, 64})
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_ParseHeader/3840x2160", ParseHeader, kSizes[1])->Unit(benchmark::kMicrosecond);
-    for (uint32_t orientation : {3U, 6U, 8U}) {
+    for (uint32_t orientation : {2U, 3U, 4U, 5U, 6U, 7U, 8U}) {
         benchmark::RegisterBenchmark(("BM_Rotate/1920x1080/420/orientation" + std::to_string(orientation)).c_str(),
                                      Rotate, orientation)
             ->Unit(benchmark::kMillisecond);

@@ -85,6 +85,48 @@ void ReverseRows(uint8_t* dst, size_t dstPitch, size_t rows, size_t cols, const 
     }
 }
 
+// Turns round the order of the Bytes-wide elements of an 8-byte word, in either byte order.
+template <size_t Bytes>
+uint64_t ReverseElements(uint64_t word);
+
+template <>
+uint64_t ReverseElements<1>(uint64_t word)
+{
+    return __builtin_bswap64(word);
+}
+
+template <>
+uint64_t ReverseElements<2>(uint64_t word)
+{
+    constexpr uint64_t kEvenHalves = 0x0000FFFF0000FFFFULL;
+    word = (word << 32) | (word >> 32);
+    return ((word & kEvenHalves) << 16) | ((word >> 16) & kEvenHalves);
+}
+
+// Mirrors a row in place: element k (Bytes wide, from the front) is exchanged with the element
+// that ends Bytes * k before byte `end`, for k < count. Eight bytes from each end at a time while
+// both words hold only exchanged elements, since the element-wise exchange costs more than the
+// rotation before it; the remainder one element at a time.
+template <size_t Bytes>
+void SwapEnds(uint8_t* row, size_t end, size_t count)
+{
+    constexpr size_t kWord = sizeof(uint64_t);
+    size_t front = 0;
+    for (; front + kWord <= Bytes * count; front += kWord) {
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, row + front, kWord);
+        std::memcpy(&tail, row + end - front - kWord, kWord);
+        head = ReverseElements<Bytes>(head);
+        tail = ReverseElements<Bytes>(tail);
+        std::memcpy(row + front, &tail, kWord);
+        std::memcpy(row + end - front - kWord, &head, kWord);
+    }
+    for (size_t k = front / Bytes; k < count; ++k) {
+        std::swap_ranges(row + Bytes * k, row + Bytes * (k + 1), row + end - Bytes * (k + 1));
+    }
+}
+
 // Chroma planes: the source's after SS x SHS rows; quarter turns write theirs after DS x DHS, the
 // half turn in the source's strides. Sizes are even where the layout subsamples (checked).
 const uint8_t* SourceChroma(const VixoJpegdSoftDec& dec)
@@ -397,10 +439,7 @@ void VixoJpegdSoftDec::MirrorY() const
     JPEGD_LOGD("mirror y, width=%u, height=%u, width_stride=%u, height_stride=%u", g.width, g.height, g.widthStride,
                g.heightStride);
     for (size_t r = 0; r < g.height; ++r) {
-        uint8_t* row = rotData_ + r * g.widthStride;
-        for (size_t k = 0; k < g.width / 2; ++k) {
-            std::swap(row[k], row[g.width - 1 - k]);
-        }
+        SwapEnds<1>(rotData_ + r * g.widthStride, g.width, g.width / 2);
     }
 }
 
@@ -413,10 +452,6 @@ void VixoJpegdSoftDec::MirrorUV(uint32_t uvHeight, uint32_t uvWidth, uint32_t uv
     const MirrorGeometry g = MirrorGeometryOf(*this);
     uint8_t* uv = rotData_ + static_cast<size_t>(g.widthStride) * g.heightStride;
     for (size_t r = 0; r < uvHeight; ++r) {
-        uint8_t* row = uv + r * uvWidthStride;
-        for (size_t k = 0; k < uvWidth / 4; ++k) {
-            std::swap(row[2 * k], row[uvWidth - 2 - 2 * k]);
-            std::swap(row[2 * k + 1], row[uvWidth - 1 - 2 * k]);
-        }
+        SwapEnds<2>(uv + r * uvWidthStride, uvWidth, uvWidth / 4);
     }
 }

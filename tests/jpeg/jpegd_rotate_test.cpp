@@ -363,6 +363,46 @@ TEST_F(JpegdRotate, MirrorAloneFollowsTheOrientation)
     EXPECT_TRUE(Logged(DLOG_ERROR, "in MirrorYuv, not support format 12."));
 }
 
+// Row mirrors take whole words from both ends, then single elements: every row width up to a few
+// words, odd ones included (MirrorUV takes any byte width), against the plain exchange of bytes
+// k and width - 1 - k (Y) and of pairs at 2k and width - 2 - 2k (chroma, k < width / 4).
+TEST_F(JpegdRotate, MirrorsOfEveryRowWidthMatchThePlainExchange)
+{
+    constexpr size_t kRows = 2;
+    constexpr size_t kStride = 48;
+    std::mt19937 gen(11);
+    for (size_t width = 0; width <= 40; ++width) {
+        SCOPED_TRACE(width);
+        Bytes buffer(2 * kRows * kStride);
+        for (uint8_t& b : buffer) {
+            b = static_cast<uint8_t>(gen());
+        }
+        Bytes expected = buffer;
+        for (size_t r = 0; r < kRows; ++r) {
+            uint8_t* y = &expected[r * kStride];
+            for (size_t k = 0; k < width / 2; ++k) {
+                std::swap(y[k], y[width - 1 - k]);
+            }
+            uint8_t* uv = &expected[(kRows + r) * kStride];
+            for (size_t k = 0; width > 3 && k < width / 4; ++k) {
+                std::swap(uv[2 * k], uv[width - 2 - 2 * k]);
+                std::swap(uv[2 * k + 1], uv[width - 1 - 2 * k]);
+            }
+        }
+        VixoJpegdSoftDec dec = jpegdtest::RecordOver(buffer);
+        dec.rotData_ = buffer.data();
+        dec.rotDataSize_ = static_cast<uint32_t>(buffer.size());
+        dec.width_ = static_cast<uint32_t>(width);
+        dec.height_ = kRows;
+        dec.srcWidthStride_ = kStride;
+        dec.srcHeightStride_ = kRows;
+        dec.orientation_ = 2;
+        dec.MirrorY();
+        dec.MirrorUV(kRows, static_cast<uint32_t>(width), kStride);
+        EXPECT_EQ(buffer, expected);
+    }
+}
+
 TEST_F(JpegdRotate, RefusesWhatDoesNotFit)
 {
     struct Case {
