@@ -36,6 +36,45 @@ OXA_EXPORT int HdcCapacity(uint32_t* maxSegment);
 
 OXA_EXPORT int HdcSessionWrite(void* session, const void* buf, int len, int flag);
 OXA_EXPORT int HdcWrite(void* session, const void* buf, int len);
+
+// A packet buffer kept from one message to the next; grows, never zeroed.
+class OXA_EXPORT HdcPacketBuffer {
+public:
+    HdcPacketBuffer() = default;
+    HdcPacketBuffer(const HdcPacketBuffer&) = delete;
+    HdcPacketBuffer& operator=(const HdcPacketBuffer&) = delete;
+    ~HdcPacketBuffer();
+    // At least `size` bytes, or NULL.
+    char* Get(size_t size);
+
+private:
+    char* buf_ = nullptr;
+    size_t size_ = 0;
+};
+
+// The buffer of a run of messages (the slices of one file) built right where the channel sends
+// them from: room for a packet head in front of the message and for the padding behind it, so a
+// message that fits one packet goes to the driver without a copy of ours.
+class OXA_EXPORT HdcOutMsg {
+public:
+    // Room for messages of up to `capacity` bytes; Valid() tells whether the memory was there.
+    explicit HdcOutMsg(uint32_t capacity);
+    HdcOutMsg(const HdcOutMsg&) = delete;
+    HdcOutMsg& operator=(const HdcOutMsg&) = delete;
+    ~HdcOutMsg();
+
+    bool Valid() const { return buf_ != nullptr; }
+    // Where the message goes; no alignment beyond a byte's.
+    char* Msg() { return buf_ + IDE_HDC_PAYLOAD_OFFSET; }
+    // Writes the first `len` (1 .. capacity) bytes at Msg() as one message, with the results of
+    // HdcSessionWrite and the same bytes on the channel.
+    int Write(void* session, uint32_t len, int flag);
+
+private:
+    char* buf_;
+    uint32_t capacity_;
+    HdcPacketBuffer train_;  // for a message longer than one packet
+};
 OXA_EXPORT int HdcWriteNb(void* session, const void* buf, int len);
 
 // flag 0 waits, 1 does not wait, 2 waits up to `timeout` ms. Results: 0 with a new buffer and its

@@ -27,6 +27,8 @@ static_assert(offsetof(IdeHdcPacket, len) == 0 && offsetof(IdeHdcPacket, type) =
 
 constexpr uint32_t IDE_HDC_PACKET_HEAD = sizeof(IdeHdcPacket);
 constexpr size_t IDE_HDC_PAYLOAD_OFFSET = offsetof(IdeHdcPacket, value);
+// Bytes behind a packet's payload that travel without a meaning.
+constexpr size_t IDE_HDC_PADDING = IDE_HDC_PACKET_HEAD - IDE_HDC_PAYLOAD_OFFSET;
 
 // The payload of one driver receive.
 struct IoVec {

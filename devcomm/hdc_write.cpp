@@ -7,6 +7,8 @@
 #include "memory_utils.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 namespace Oxa {
 namespace {
@@ -42,7 +44,9 @@ int HdcWritePackage(void* session, drvHdcMsg* msg, int flag, const DataSendMsg& 
         head.type = IDE_HDC_PACKET_TYPE;
         head.isLast = remaining == chunk ? 1 : 0;
         (void)memcpy_s(packet, IDE_HDC_PAYLOAD_OFFSET, &head, IDE_HDC_PAYLOAD_OFFSET);
-        if (memcpy_s(packet + IDE_HDC_PAYLOAD_OFFSET, chunk + IDE_HDC_PACKET_HEAD - IDE_HDC_PAYLOAD_OFFSET, next,
+        // A message already in place behind the head is not copied onto itself.
+        if (packet + IDE_HDC_PAYLOAD_OFFSET != next &&
+            memcpy_s(packet + IDE_HDC_PAYLOAD_OFFSET, chunk + IDE_HDC_PACKET_HEAD - IDE_HDC_PAYLOAD_OFFSET, next,
                      chunk) != 0) {
             OXA_LOGE("memory copy failed");
             return HDC_WRITE_ARG_ERROR;
@@ -85,14 +89,19 @@ bool WriteArgsValid(const void* session, const void* buf, int len)
     return true;
 }
 
-}  // namespace
-
-int HdcSessionWrite(void* session, const void* buf, int len, int flag)
+// Zeroes the padding of a message's first packet: the one part of a buffer from malloc that the
+// packets may send without writing it first. The padding of a shorter last packet then holds what
+// the packet before it left, as in a packet buffer that started zeroed.
+void ClearFirstPadding(char* packet, size_t packetSize)
 {
-    if (session == nullptr || buf == nullptr || len <= 0) {
-        OXA_LOGE("Invalid Parameter");
-        return -1;
-    }
+    (void)memset_s(packet + packetSize - IDE_HDC_PADDING, IDE_HDC_PADDING, 0, IDE_HDC_PADDING);
+}
+
+// Sends `len` bytes at `data` as one message. `inPlace`, when not NULL, is a buffer that holds the
+// message IDE_HDC_PAYLOAD_OFFSET bytes in, with room for the padding behind it: a message that
+// fits one packet goes out from there. Otherwise the packets are built in `train`.
+int SendMessage(void* session, const char* data, uint32_t len, int flag, char* inPlace, HdcPacketBuffer& train)
+{
     uint32_t maxSegment = 0;
     int ret = HdcCapacity(&maxSegment);
     if (ret != 0) {
@@ -105,25 +114,79 @@ int HdcSessionWrite(void* session, const void* buf, int len, int flag)
         OXA_LOGE("Hdc Alloc Msg, error: %d", ret);
         return -1;
     }
-    // A packet buffer as large as the largest packet of this message: a short message needs no
-    // zeroed segment of half a megabyte.
-    uint32_t payloadCapacity = maxSegment - IDE_HDC_PACKET_HEAD;
+    // As large as the largest packet of this message: a short message needs no segment of half a
+    // megabyte.
     size_t packetSize = std::min<size_t>(maxSegment, static_cast<size_t>(len) + IDE_HDC_PACKET_HEAD);
-    auto* packet = static_cast<char*>(IdeXmalloc(packetSize));
-    if (packet == nullptr) {
-        OXA_LOGE("IdeXmalloc %zu Size failed", packetSize);
-        (void)HDC_DRV(drvHdcFreeMsg, msg);
-        return -1;
+    bool onePacket = packetSize == static_cast<size_t>(len) + IDE_HDC_PACKET_HEAD;
+    char* packet = inPlace != nullptr && onePacket ? inPlace : train.Get(packetSize);
+    int sent = -1;
+    if (packet != nullptr) {
+        ClearFirstPadding(packet, packetSize);
+        DataSendMsg message = {data, len, maxSegment - IDE_HDC_PACKET_HEAD};
+        sent = HdcWritePackage(session, msg, flag, message, packet);
     }
-    DataSendMsg data = {buf, static_cast<uint32_t>(len), payloadCapacity};
-    int sent = HdcWritePackage(session, msg, flag, data, packet);
-    IdeXfree(packet);
     ret = HDC_DRV(drvHdcFreeMsg, msg);
     if (ret != DRV_ERROR_NONE) {
         OXA_LOGE("Hdc Free Msg, error: %d", ret);
         return -1;
     }
     return sent == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+HdcPacketBuffer::~HdcPacketBuffer()
+{
+    std::free(buf_);
+}
+
+char* HdcPacketBuffer::Get(size_t size)
+{
+    if (size > size_) {
+        // Not zeroed: the packets write every byte they send (see ClearFirstPadding).
+        auto* grown = static_cast<char*>(std::malloc(size));
+        if (grown == nullptr) {
+            OXA_LOGE("IdeXmalloc %zu Size failed", size);
+            return nullptr;
+        }
+        std::free(buf_);
+        buf_ = grown;
+        size_ = size;
+    }
+    return buf_;
+}
+
+HdcOutMsg::HdcOutMsg(uint32_t capacity)
+    : buf_(static_cast<char*>(std::malloc(static_cast<size_t>(capacity) + IDE_HDC_PACKET_HEAD))),
+      capacity_(buf_ == nullptr ? 0 : capacity)
+{
+    if (buf_ == nullptr) {
+        OXA_LOGE("IdeXmalloc %zu Size failed", static_cast<size_t>(capacity) + IDE_HDC_PACKET_HEAD);
+    }
+}
+
+HdcOutMsg::~HdcOutMsg()
+{
+    std::free(buf_);
+}
+
+int HdcOutMsg::Write(void* session, uint32_t len, int flag)
+{
+    if (session == nullptr || buf_ == nullptr || len == 0 || len > capacity_ || len > INT_MAX) {
+        OXA_LOGE("Invalid Parameter");
+        return -1;
+    }
+    return SendMessage(session, Msg(), len, flag, buf_, train_);
+}
+
+int HdcSessionWrite(void* session, const void* buf, int len, int flag)
+{
+    if (session == nullptr || buf == nullptr || len <= 0) {
+        OXA_LOGE("Invalid Parameter");
+        return -1;
+    }
+    HdcPacketBuffer train;
+    return SendMessage(session, static_cast<const char*>(buf), static_cast<uint32_t>(len), flag, nullptr, train);
 }
 
 int HdcWrite(void* session, const void* buf, int len)

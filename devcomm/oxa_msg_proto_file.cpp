@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cbnd/cbnd.h"
 #include "oxa_log.h"
 #include "oxa_msg_proto.h"
 #include "oxa_msg_proto_io.h"
@@ -81,20 +82,45 @@ bool IsLink(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The one message buffer every slice of a file goes out in: PROTO_OK, or the failure code.
-int CreateFileSliceMsg(int fd, cmd_class cmd, uint16_t devId, MsgProtoPtr& msg)
+// The one buffer every slice of a file goes out in: the header, and the slice read straight in
+// behind it where the channel sends it from.
+class FileSliceMsg {
+public:
+    FileSliceMsg(cmd_class cmd, uint16_t devId) : out_(MSG_HEADER_LEN + MAX_PROTO_FILE_BUFFER_SIZE)
+    {
+        StampMsgHeader(header);
+        header.msgType = MSG_TYPE_DATA;
+        header.reqType = static_cast<uint16_t>(cmd);
+        header.devId = devId;
+        header.status = MSG_STATUS_FILE_DATA;
+    }
+
+    bool Valid() const { return out_.Valid(); }
+    uint8_t* Payload() { return reinterpret_cast<uint8_t*>(out_.Msg()) + MSG_HEADER_LEN; }
+    // Header and sliceLen payload bytes, blocking; the registry's result.
+    int Write(const CommHandle& handle)
+    {
+        (void)memcpy_s(out_.Msg(), MSG_HEADER_LEN, &header, sizeof(header));
+        return WriteInPlace(handle, out_, header.sliceLen + MSG_HEADER_LEN);
+    }
+
+    MsgProto header{};
+
+private:
+    HdcOutMsg out_;
+};
+
+// PROTO_OK when `fd` may be read and the slice buffer was made, or the failure code.
+int CheckFileSliceMsg(int fd, const FileSliceMsg& msg)
 {
     if (fd < 0) {
         OXA_LOGE("create message failed");
         return PROTO_BAD_INPUT;
     }
-    msg = OxaMsgProto::CreateMsgPacket(cmd, devId, nullptr, MAX_PROTO_FILE_BUFFER_SIZE);
-    if (msg == nullptr) {
+    if (!msg.Valid()) {
         OXA_LOGE("create message failed");
         return PROTO_NOT_BUILT;
     }
-    msg->status = MSG_STATUS_FILE_DATA;
-    msg->offset = 0;
     return PROTO_OK;
 }
 
@@ -102,8 +128,8 @@ int CreateFileSliceMsg(int fd, cmd_class cmd, uint16_t devId, MsgProtoPtr& msg)
 
 int OxaMsgProto::SendEventFile(const CommHandle& handle, cmd_class cmd, uint16_t devId, int fd)
 {
-    MsgProtoPtr msg;
-    int ret = CreateFileSliceMsg(fd, cmd, devId, msg);
+    FileSliceMsg msg(cmd, devId);
+    int ret = CheckFileSliceMsg(fd, msg);
     if (ret != PROTO_OK) {
         return ret;
     }
@@ -111,7 +137,7 @@ int OxaMsgProto::SendEventFile(const CommHandle& handle, cmd_class cmd, uint16_t
         OXA_LOGE("lseek set failed");
         return PROTO_MALFORMED;
     }
-    int32_t got = ReadSome(fd, MsgPayload(msg.get()), MAX_PROTO_FILE_BUFFER_SIZE);
+    int32_t got = ReadSome(fd, msg.Payload(), MAX_PROTO_FILE_BUFFER_SIZE);
     if (got < 0 && zqGetErrorCode() == EIO) {
         OXA_LOGW("An EIO error occurred when reading files from the event_sched directory");
         got = 0;
@@ -123,9 +149,9 @@ int OxaMsgProto::SendEventFile(const CommHandle& handle, cmd_class cmd, uint16_t
     if (got > static_cast<int32_t>(MAX_DEV_FILE_SIZE)) {
         OXA_LOGW("read file success, but the size has exceeded the maximum size of the dev file.");
     }
-    msg->sliceLen = static_cast<uint32_t>(got);
-    msg->totalLen = msg->sliceLen;
-    ret = WriteMsg(handle, *msg);
+    msg.header.sliceLen = static_cast<uint32_t>(got);
+    msg.header.totalLen = msg.header.sliceLen;
+    ret = msg.Write(handle);
     if (ret != 0) {
         OXA_LOGE("hand shake failed ret %d, please check server is alive", ret);
         return PROTO_CHANNEL_ERROR;
@@ -137,8 +163,8 @@ int OxaMsgProto::SendEventFile(const CommHandle& handle, cmd_class cmd, uint16_t
 
 int OxaMsgProto::SendFile(const CommHandle& handle, cmd_class cmd, uint16_t devId, int fd)
 {
-    MsgProtoPtr msg;
-    int ret = CreateFileSliceMsg(fd, cmd, devId, msg);
+    FileSliceMsg msg(cmd, devId);
+    int ret = CheckFileSliceMsg(fd, msg);
     if (ret != PROTO_OK) {
         return ret;
     }
@@ -156,10 +182,10 @@ int OxaMsgProto::SendFile(const CommHandle& handle, cmd_class cmd, uint16_t devI
         OXA_LOGE("file size %lld exceeds what one transfer can describe", static_cast<long long>(size));
         return PROTO_BAD_INPUT;
     }
-    msg->totalLen = static_cast<uint32_t>(size);
+    msg.header.totalLen = static_cast<uint32_t>(size);
     if (size == 0) {
-        msg->sliceLen = 0;
-        ret = WriteMsg(handle, *msg);
+        msg.header.sliceLen = 0;
+        ret = msg.Write(handle);
         if (ret != 0) {
             OXA_LOGE("send empty file failed ret %d, please check server is alive", ret);
             return PROTO_CHANNEL_ERROR;
@@ -169,7 +195,7 @@ int OxaMsgProto::SendFile(const CommHandle& handle, cmd_class cmd, uint16_t devI
     while (remaining > 0) {
         uint32_t want = remaining < MAX_PROTO_FILE_BUFFER_SIZE ? static_cast<uint32_t>(remaining)
                                                                : MAX_PROTO_FILE_BUFFER_SIZE;
-        int32_t got = ReadSome(fd, MsgPayload(msg.get()), want);
+        int32_t got = ReadSome(fd, msg.Payload(), want);
         if (got < 0) {
             OsErrorText err;
             OXA_LOGE("read file failed : info [%s]", err.text);
@@ -179,13 +205,13 @@ int OxaMsgProto::SendFile(const CommHandle& handle, cmd_class cmd, uint16_t devI
             OXA_LOGE("read file failed : file shorter than its %lld bytes", static_cast<long long>(size));
             return PROTO_MALFORMED;
         }
-        msg->sliceLen = static_cast<uint32_t>(got);
-        ret = WriteMsg(handle, *msg);
+        msg.header.sliceLen = static_cast<uint32_t>(got);
+        ret = msg.Write(handle);
         if (ret != 0) {
             OXA_LOGE("hand shake failed ret %d, please check server is alive", ret);
             return PROTO_CHANNEL_ERROR;
         }
-        msg->offset += msg->sliceLen;
+        msg.header.offset += msg.header.sliceLen;
         remaining -= static_cast<uint64_t>(got);
     }
     (void)RecvResponse(handle);

@@ -113,6 +113,16 @@ int WriteMsg(const CommHandle& handle, const MsgProto& msg)
                                                COMM_OPT_BLOCK);
 }
 
+int WriteInPlace(const CommHandle& handle, HdcOutMsg& out, uint32_t len)
+{
+    // Only the channel option writes, so its session is written to directly.
+    if (handle.type != COMM_HDC || handle.session == OXA_OPT_INVALID_HANDLE || handle.session == 0) {
+        OXA_LOGE("hdc write input invalid");
+        return -1;
+    }
+    return out.Write(reinterpret_cast<void*>(handle.session), len, HDC_FLAG_WAIT);
+}
+
 int ReadMsg(const CommHandle& handle, int flag, ReceivedMsg& out)
 {
     return ReadResult(OxaCommOptManager::Instance().Read(handle, &out.buf, out.len, flag), out);

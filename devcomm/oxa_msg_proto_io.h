@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "hdc_api.h"
 #include "oxa_msg_proto_header.h"
 #include "oxa_wait_limit.h"
 #include "oxacore_api.h"
@@ -34,6 +35,9 @@ struct ReceivedMsg {
 
 // Writes header and sliceLen payload bytes, blocking; the registry's result.
 int WriteMsg(const CommHandle& handle, const MsgProto& msg);
+// Writes the first `len` bytes of `out`, blocking, with the registry's results for a channel
+// handle; the message is built in place, so it goes out without being copied by us first.
+int WriteInPlace(const CommHandle& handle, HdcOutMsg& out, uint32_t len);
 // Reads one message with the registry's read `flag`: PROTO_OK with a buffer of a positive length,
 // PROTO_READ_TIMEOUT when the timed wait expired, PROTO_CHANNEL_ERROR when nothing came.
 int ReadMsg(const CommHandle& handle, int flag, ReceivedMsg& out);

@@ -32,6 +32,8 @@ protected:
     // What the host sent, decoded: on one session, and on all sessions in arrival order.
     std::vector<devcomm_test::PeerMsg> Received(HDC_SESSION session) const;
     std::vector<devcomm_test::PeerMsg> AllReceived() const;
+    // The packets the host sent on one session, as they travelled.
+    std::vector<hdc_test::ParsedPacket> Packets(HDC_SESSION session) const { return peer_->Packets(session); }
 
     // True when a record of the layer at any level holds `text`.
     static bool Logged(const std::string& text);

@@ -111,6 +111,42 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SlicedFileRoundTrip,
                                          SizeCase{1024001, {512000, 512000, 1}}),
                          [](const testing::TestParamInfo<SizeCase>& info) { return "bytes" + std::to_string(info.param.size); });
 
+class FileOnTheWire : public FileTransferTest, public testing::WithParamInterface<uint32_t> {};
+
+// Every packet of a transfer or a message, padding included, is what the sender has always put on the wire.
+TEST_P(FileOnTheWire, PacketsAsTheSenderBuildsThem)
+{
+    velmar_hal::SetSegmentSize(GetParam());
+    AnswerTransfers(Oxa::MSG_STATUS_DATA);
+    for (size_t size : {size_t{2 * 512000 + 777}, size_t{5000}, size_t{0}}) {
+        TempFile source(PatternBytes(size));
+        int fd = open(source.Path().c_str(), O_RDONLY);
+        ASSERT_EQ(OxaMsgProto::SendFile(handle_, IDE_SEND_FILE_REQ, 3, fd), 0);
+        ASSERT_EQ(OxaMsgProto::SendEventFile(handle_, IDE_TRACE_REQ, 4, fd), 0);
+        close(fd);
+        const std::string data = PatternBytes(size / 2 + 1);
+        ASSERT_EQ(OxaMsgProto::SendMsgData(handle_, IDE_DEBUG_REQ, Oxa::MSG_STATUS_DATA, data.data(),
+                                           static_cast<uint32_t>(data.size())),
+                  0);
+    }
+    std::vector<Bytes> expected;
+    for (const PeerMsg& msg : Received(session_)) {
+        for (Bytes& packet : hdc_test::SentTrain(devcomm_test::EncodeMsg(msg), GetParam())) {
+            expected.push_back(std::move(packet));
+        }
+    }
+    std::vector<Bytes> sent;
+    for (const hdc_test::ParsedPacket& packet : Packets(session_)) {
+        sent.push_back(packet.raw);
+    }
+    ASSERT_EQ(sent.size(), expected.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_TRUE(sent[i] == expected[i]) << "packet " << i << " of " << sent.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, FileOnTheWire, testing::Values(1024u, 32768u, 524288u));
+
 TEST_F(FileTransferTest, EventFileGoesInOneMessageOfAtMostOneSlice)
 {
     AnswerTransfers(Oxa::MSG_STATUS_DATA);

@@ -31,8 +31,14 @@ struct ParsedPacket {
     uint32_t type;
     uint8_t isLast;
     Bytes payload;
+    Bytes raw;  // the whole packet as it travelled, padding included
 };
 ParsedPacket Parse(const Bytes& packet);
+
+// A message as the host's sender puts it on the wire, padding included: the sender fills one
+// packet buffer that starts zeroed, so the padding of a full packet is zero and that of a shorter
+// last packet holds the bytes the packet before it left there.
+std::vector<Bytes> SentTrain(const Bytes& message, uint32_t maxSegment);
 
 Bytes Pattern(size_t size, unsigned seed = 1);
 Bytes Text(const std::string& text);

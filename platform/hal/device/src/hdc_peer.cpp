@@ -59,9 +59,22 @@ std::vector<Bytes> Train(const Bytes& message, uint32_t maxSegment)
     return packets;
 }
 
+std::vector<Bytes> SentTrain(const Bytes& message, uint32_t maxSegment)
+{
+    std::vector<Bytes> packets = Train(message, maxSegment);
+    for (size_t i = 1; i < packets.size(); ++i) {
+        Bytes& packet = packets[i];
+        const Bytes& before = packets[i - 1];
+        const size_t pad = packet.size() - 3;
+        std::copy(before.begin() + static_cast<long>(pad), before.begin() + static_cast<long>(pad + 3),
+                  packet.begin() + static_cast<long>(pad));
+    }
+    return packets;
+}
+
 ParsedPacket Parse(const Bytes& packet)
 {
-    ParsedPacket p{false, 0, 0, 0, {}};
+    ParsedPacket p{false, 0, 0, 0, {}, packet};
     if (packet.size() < kPacketHead) {
         return p;
     }
