@@ -110,6 +110,16 @@ function(vixo_expect_example_host_run name workspace built launched)
     FAIL_REGULAR_EXPRESSION "report ;AddressSanitizer;runtime error")
 endfunction()
 
+# vixo_add_example_host_test(OUT NAME ARGUMENTS): test NAME of the folder's family, the example
+# host's run of the plug-in with ARGUMENTS (the host's arguments after --plugin); OUT gets the
+# test's full name.
+function(vixo_add_example_host_test out name arguments)
+  separate_arguments(arguments UNIX_COMMAND "${arguments}")
+  vixo_test_name(test_name ${name})
+  add_test(NAME ${test_name} COMMAND vixo_example_host --plugin $<TARGET_FILE:vixo_rtkernel> ${arguments})
+  set(${out} ${test_name} PARENT_SCOPE)
+endfunction()
+
 # vixo_add_example_host_runs(LAUNCHED ROW...): one example-host run of the plug-in per row
 # "NAME|WORKSPACE|BUILT|ARGUMENTS" (ARGUMENTS: the host's arguments after --plugin), each expected
 # as vixo_expect_example_host_run says. Rows cannot hold a semicolon.
@@ -123,9 +133,26 @@ function(vixo_add_example_host_runs launched)
     list(GET fields 1 workspace)
     list(GET fields 2 built)
     list(GET fields 3 arguments)
-    separate_arguments(arguments UNIX_COMMAND "${arguments}")
-    vixo_test_name(test_name ExampleHost.Runs${name})
-    add_test(NAME ${test_name} COMMAND vixo_example_host --plugin $<TARGET_FILE:vixo_rtkernel> ${arguments})
+    vixo_add_example_host_test(test_name ExampleHost.Runs${name} "${arguments}")
     vixo_expect_example_host_run(${name} "${workspace}" "${built}" "${launched}")
+  endforeach()
+endfunction()
+
+# vixo_add_example_host_refusals(ROW...): one example-host run of the plug-in per row
+# "NAME|MESSAGE|ARGUMENTS", named ExampleHost.RefusesNAME, that passes when the output shows
+# MESSAGE and nothing was launched.
+function(vixo_add_example_host_refusals)
+  if(NOT TARGET vixo_example_host)
+    return()
+  endif()
+  foreach(run IN LISTS ARGN)
+    string(REPLACE "|" ";" fields "${run}")
+    list(GET fields 0 name)
+    list(GET fields 1 message)
+    list(GET fields 2 arguments)
+    vixo_add_example_host_test(test_name ExampleHost.Refuses${name} "${arguments}")
+    set_tests_properties(${test_name} PROPERTIES
+      PASS_REGULAR_EXPRESSION "${message}"
+      FAIL_REGULAR_EXPRESSION "launched;AddressSanitizer;runtime error")
   endforeach()
 endfunction()

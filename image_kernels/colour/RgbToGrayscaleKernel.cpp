@@ -78,12 +78,19 @@ uint32_t RgbToGrayscaleKernel::CheckWorkSpaceFits(const std::shared_ptr<VixoOpsD
 
 uint32_t RgbToGrayscaleKernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>& desc)
 {
-    if (GetInOutputPicInfo(desc, srcPicInfo_, dstPicInfo_, 0) != 0) {
+    // The destination is described as RGB and made single-channel for one output channel: the
+    // output's tensor must hold the picture the device finally writes.
+    if (GetInOutputPicInfoToRewrite(desc, srcPicInfo_, dstPicInfo_, 0) != 0) {
         VIXO_REPORT_INNER_ERR("build src or dst pic info failed.");
         return VIXO_FAILED;
     }
     if (GetOutputChannelNum(desc, outputChannelNum_) != 0) {
         VIXO_REPORT_INNER_ERR("get output_channels attr failed.");
+        return VIXO_FAILED;
+    }
+    const zu_imc_pic_info finalDst = outputChannelNum_ == 1 ? SingleChannelPic(dstPicInfo_) : dstPicInfo_;
+    if (!CheckFinalDstPicHeld(desc, finalDst, 0)) {
+        VIXO_REPORT_INNER_ERR("build src or dst pic info failed.");
         return VIXO_FAILED;
     }
     if (outputChannelNum_ == kThreeChannels) {
@@ -98,18 +105,25 @@ uint32_t RgbToGrayscaleKernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>&
     return 0;
 }
 
-void RgbToGrayscaleKernel::UpdateSingleChannePicInfo()
+zu_imc_pic_info RgbToGrayscaleKernel::SingleChannelPic(const zu_imc_pic_info& rgb)
 {
     // The row pitch is kept from the described stride, so a padded output keeps its padding: an
     // 8-bit packed row of 3 bytes per pixel becomes 1, a float packed row of 12 becomes 4, and a
     // planar picture's stride already counts one plane.
-    const zu_pixel_format format = dstPicInfo_.picture_format;
+    zu_imc_pic_info grey = rgb;
+    const zu_pixel_format format = rgb.picture_format;
     const bool packed = format == PIXEL_FORMAT_RGB_888 || format == 1012U;
-    const uint32_t stride = packed ? dstPicInfo_.picture_width_stride / 3U : dstPicInfo_.picture_width_stride;
+    const uint32_t stride = packed ? rgb.picture_width_stride / 3U : rgb.picture_width_stride;
     const bool eightBit = format == PIXEL_FORMAT_RGB_888 || format == PIXEL_FORMAT_RGB_888_PLANAR;
-    dstPicInfo_.picture_format = eightBit ? PIXEL_FORMAT_YUV_400 : PIXEL_FORMAT_FLOAT32_SINGLE;
-    dstPicInfo_.picture_width_stride = stride;
-    dstPicInfo_.picture_buffer_size = dstPicInfo_.picture_height_stride * stride;
+    grey.picture_format = eightBit ? PIXEL_FORMAT_YUV_400 : PIXEL_FORMAT_FLOAT32_SINGLE;
+    grey.picture_width_stride = stride;
+    grey.picture_buffer_size = rgb.picture_height_stride * stride;
+    return grey;
+}
+
+void RgbToGrayscaleKernel::UpdateSingleChannePicInfo()
+{
+    dstPicInfo_ = SingleChannelPic(dstPicInfo_);
 }
 
 uint32_t RgbToGrayscaleKernel::BuildCmdlistBySqeInfo(VixoSqeInfoInter& sqeInfo)

@@ -19,6 +19,8 @@ public:
     uint32_t GetOutputChannelNum(const std::shared_ptr<VixoOpsDesc>& desc, int64_t& outputChannelNum) const;
     // The destination, described as RGB like every output, becomes its one-channel picture.
     void UpdateSingleChannePicInfo();
+    // The single-channel picture of the same width and height as an RGB picture.
+    static zu_imc_pic_info SingleChannelPic(const zu_imc_pic_info& rgb);
 
 private:
     uint32_t GetWorkSpaceSize(const std::shared_ptr<VixoOpsDesc>& desc, size_t& size) const;

@@ -54,6 +54,14 @@ public:
     uint32_t GetOpPicFormatByAttr(ko::Format& format, uint32_t attrIdx) const;
     // Turns element strides into the byte stride and buffer size of the pixel format.
     uint32_t ConfigureBufferSize(zu_imc_pic_info& pic);
+    // 0 when the tensor of op input or output `picIdx`, read with `format` as GetPicShapeInfo reads
+    // it, holds the picture's bytes, or when its layout does not spell them out (the YUV formats);
+    // otherwise 0xFFFFFFFF after an invalid-value report naming the tensor. GetPicShapeInfo checks
+    // every picture it makes so.
+    uint32_t CheckTensorHoldsPic(const zu_imc_pic_info& pic, bool isInput, uint32_t picIdx, ko::Format format) const;
+    // While set, output pictures are made without that check: for a kernel that rewrites its
+    // destination and checks the final picture itself.
+    void LeaveOutputHeldChecksToKernel(bool leave);
 
 private:
     // Storage shape of op input or output `idx` from its context slot; null when the node, the
@@ -67,6 +75,7 @@ private:
 
     kort::VixoContext* context_;
     std::vector<void*> ioAddrs_;
+    bool outputHeldChecksLeft_ = false;
 };
 
 }  // namespace Vixo

@@ -84,6 +84,9 @@ uint32_t DynamicGraphOpsDesc::GetPicShapeInfo(zu_imc_pic_info& pic, bool isInput
         VIXO_REPORT_INNER_ERR("Configure pic buffer size failed.");
         return VIXO_FAILED;
     }
+    if ((isInput || !outputHeldChecksLeft_) && CheckTensorHoldsPic(pic, isInput, picIdx, format) != 0) {
+        return VIXO_FAILED;
+    }
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "framework/VixoKernel.h"
 
+#include "framework/DynamicGraphOpsDesc.h"
 #include "framework/VixoKernelParamsChecker.h"
 #include "framework/VixoLog.h"
 
@@ -121,6 +122,50 @@ uint32_t VixoKernel::GetInOutputPicInfo(const std::shared_ptr<VixoOpsDesc>& desc
     }
     VIXO_REPORT_INNER_ERR("Fail to get pic info from op desc and attr, please check.");
     return VIXO_FAILED;
+}
+
+uint32_t VixoKernel::GetInOutputPicInfoToRewrite(const std::shared_ptr<VixoOpsDesc>& desc, zu_imc_pic_info& src,
+                                                 zu_imc_pic_info& dst, uint32_t attrIdx) const
+{
+    // Only the run-time descriptor holds pictures against their tensors.
+    auto* dynamic = dynamic_cast<DynamicGraphOpsDesc*>(desc.get());
+    struct Leave {
+        DynamicGraphOpsDesc* desc;
+        explicit Leave(DynamicGraphOpsDesc* d) : desc(d)
+        {
+            if (desc != nullptr) {
+                desc->LeaveOutputHeldChecksToKernel(true);
+            }
+        }
+        ~Leave()
+        {
+            if (desc != nullptr) {
+                desc->LeaveOutputHeldChecksToKernel(false);
+            }
+        }
+    } leave(dynamic);
+    return GetInOutputPicInfo(desc, src, dst, attrIdx);
+}
+
+bool VixoKernel::CheckFinalDstPicHeld(const std::shared_ptr<VixoOpsDesc>& desc, const zu_imc_pic_info& dst,
+                                      uint32_t attrIdx) const
+{
+    const auto* dynamic = dynamic_cast<const DynamicGraphOpsDesc*>(desc.get());
+    if (dynamic == nullptr) {
+        return true;
+    }
+    const kort::VixoContext* context = desc->GetDesc();
+    const kort::CompileTimeTensorDesc* inputDesc = context == nullptr ? nullptr : context->GetInputDesc(0);
+    if (inputDesc == nullptr) {
+        VIXO_REPORT_NULL_ARG("context->GetInputDesc(0)");
+        return false;
+    }
+    // The layout GetInOutputPicInfo read the destination with.
+    ko::Format layout = PIC_FORMAT_OF_TENSOR;
+    if (inputDesc->GetStorageFormat() == ko::FORMAT_ND && dynamic->GetOpPicFormatByAttr(layout, attrIdx) != 0) {
+        return false;
+    }
+    return dynamic->CheckTensorHoldsPic(dst, false, 0, layout) == 0;
 }
 
 }  // namespace Vixo

@@ -48,6 +48,13 @@ public:
     // and NHWC, with the layout named by string attribute `attrIdx` for FORMAT_ND. 0 or 0xFFFFFFFF.
     uint32_t GetInOutputPicInfo(const std::shared_ptr<VixoOpsDesc>& desc, zu_imc_pic_info& src,
                                 zu_imc_pic_info& dst, uint32_t attrIdx) const;
+    // The same pictures for a kernel that rewrites its destination before the device writes it: the
+    // destination is not yet held against its tensor; CheckFinalDstPicHeld does that for the
+    // rewritten picture, which must be given the same `attrIdx`.
+    uint32_t GetInOutputPicInfoToRewrite(const std::shared_ptr<VixoOpsDesc>& desc, zu_imc_pic_info& src,
+                                         zu_imc_pic_info& dst, uint32_t attrIdx) const;
+    bool CheckFinalDstPicHeld(const std::shared_ptr<VixoOpsDesc>& desc, const zu_imc_pic_info& dst,
+                              uint32_t attrIdx) const;
 
 protected:
     const Imc::ImcParaChecker* checker_;

@@ -100,6 +100,50 @@ TEST_F(WorkspaceThenTask, GrayscaleThreeChannelsThenOne)
     EXPECT_EQ(builds[0].dst.picture_buffer_size, 256U);
 }
 
+// The destination is described as RGB and made single-channel for one channel: the output's
+// tensor must hold the picture the device finally writes, a one-channel tensor included.
+TEST_F(WorkspaceThenTask, GrayscaleOutputTensorMustHoldTheFinalPicture)
+{
+    struct Row {
+        int64_t channels;
+        int64_t outputChannels;
+        ko::DataType type;
+        const char* refusal;  // null: the task runs
+    };
+    const Row rows[] = {
+        {1, 1, ko::DT_UINT8, nullptr},
+        {1, 1, ko::DT_FLOAT, nullptr},
+        {3, 3, ko::DT_UINT8, nullptr},
+        {3, 1, ko::DT_UINT8,
+         "EN0001 value=768 param=output0Tensor reason=The 16x16 picture of 768 bytes does not fit the 256 bytes of "
+         "output 0's tensor."},
+        {1, 0, ko::DT_UINT8,
+         "EN0001 value=256 param=output0Tensor reason=The 16x16 picture of 256 bytes does not fit the 0 bytes of "
+         "output 0's tensor."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.channels) + " channels into " + std::to_string(row.outputChannels));
+        ClearRecorded();
+        TensorSpec out = PictureSpec(ko::FORMAT_NHWC, row.type);
+        out.dims = {1, 16, 16, row.outputChannels};
+        NodeBuilder builder("RgbToGrayscale");
+        builder.Input(PictureSpec()).Output(out).StringAttr("HWC").IntAttr(row.channels);
+        auto node = builder.Build();
+        auto result = driver_.Run(*node);
+        ASSERT_EQ(result.taskResults.size(), 1U);
+        if (row.refusal == nullptr) {
+            EXPECT_EQ(result.taskResults[0], 0U) << ::testing::PrintToString(ReportLines());
+            continue;
+        }
+        EXPECT_NE(result.taskResults[0], 0U);
+        auto reports = ReportLines();
+        ASSERT_GE(reports.size(), 2U);
+        EXPECT_EQ(reports[0], row.refusal);
+        EXPECT_EQ(reports[1], "EN9999 build src or dst pic info failed.");
+        EXPECT_TRUE(CallsOf(CallKind::Build).empty());
+    }
+}
+
 TEST_F(WorkspaceThenTask, GrayscaleChannelCountOutsideOneAndThreeFailsBothRequests)
 {
     for (int64_t count : {2, 0, -1}) {
