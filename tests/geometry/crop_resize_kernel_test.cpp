@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BoxRow{"Quarter", {0.5F, 0.25F, 0.75F, 0.75F}, 480, 540, 960, 270},
                       // 1920 x 0.50052083 is 960.99998: rounded once less 960 it stays below 1.
                       BoxRow{"FusedRounding", {0.0F, 0.5F, 1.0F, FloatOfBits(0x3f002222U)}, 960, 0, 0, 1080},
+                      // 1080 x 0.50092... is 540.99998: the same single rounding for the height.
+                      BoxRow{"FusedRoundingOfTheHeight", {0.5F, 0.0F, FloatOfBits(0x3f003caeU), 1.0F}, 0, 540, 1920, 0},
                       BoxRow{"FarEdgeBeforeTheNear", {0.0F, 0.5F, 1.0F, 0.25F}, 960, 0, 0, 1080},
                       BoxRow{"NegativeStart", {-0.5F, -0.1F, 1.0F, 1.0F}, 0, 0, 1920, 1080},
                       BoxRow{"NotANumber", {kNaN, kNaN, kNaN, kNaN}, 0, 0, 0, 0},

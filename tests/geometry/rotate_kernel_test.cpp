@@ -84,6 +84,13 @@ const std::vector<MatrixRow> kMatrixRows = {
      {-0.70710677F, 0.70710677F, 40.0F}},
     {"GivenCentreNeverMoves", 100, 100, 200, 100, 30.0F, true, {10, 20}, {0.8660254F, 0.5F, 41.33974F},
      {-0.5F, 0.8660254F, 7.67949F}},
+    // A quarter turn would move an empty centre and drop the expansion; a given one stays, and the
+    // half size differences (-80, 80) still shift it.
+    {"GivenCentreStaysThroughAnExpandedQuarterTurn", 640, 480, 480, 640, 90.0F, true, {10, 20}, {0, 1, -90},
+     {-1, 0, 110}},
+    // An angle within FLT_EPSILON of 0 is no turn: the centre goes to the origin and the expansion's
+    // shift is dropped.
+    {"NearZeroAngleIsNoTurn", 640, 480, 480, 640, 1e-8F, true, {}, {1, 0, 0}, {0, 1, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Angles, RotateMatrix, ::testing::ValuesIn(kMatrixRows),

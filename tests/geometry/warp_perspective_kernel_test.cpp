@@ -138,6 +138,21 @@ TEST_F(WarpPerspectiveTest, ATableLargerThanTheSizedWorkspaceIsRefusedBeforeItIs
     EXPECT_EQ(blocks_[0].front(), 0U);
 }
 
+// 32768 x 16384 destination pixels of 8 bytes are 2^32 bytes: the table's 32-bit size would wrap to
+// 0, so it is refused before it is built, though the workspace request sized just as much.
+TEST_F(WarpPerspectiveTest, ATableBeyond32BitsIsRefusedBeforeItIsBuilt)
+{
+    workspace_ = {Addr(0xe0000000), Addr(0xe1000000)};
+    auto node = PerspectiveNode("bilinear", "BORDER_REPLICATE", false, RgbSpec(480, 640), RgbSpec(16384, 32768)).Build();
+    KernelRun run = RunKernel(*node, "WarpPerspective");
+    EXPECT_EQ(run.args, 0xFFFFFFFFU);
+    EXPECT_EQ(ReportLines(), (std::vector<std::string>{
+                                 "EN0001 value=4294967296 param=lutSize reason=Remap table of 4294967296 bytes does "
+                                 "not fit a workspace of 4294967296 bytes or 32 bits.",
+                                 "EN9999 Get RemapLut fail."}));
+    EXPECT_TRUE(mpi_standin::GeometryCallsOf("GetPerspectiveLutForExCpy").empty());
+}
+
 TEST_F(WarpPerspectiveTest, RefusalsOfTheSettingsAndTheTable)
 {
     struct Case {
