@@ -1,16 +1,19 @@
 // The tracing library through its public interface: submit with the handle check and the working
 // gate (one object per thread or one shared), and saves of 100 full objects into text and binary
-// files, beside writing the same bytes with one write call per 4 KiB.
+// files, beside writing the same bytes into the same files and directories with one write call per
+// 4 KiB.
 #include "utrace/trace_core.h"
 #include "utrace/vtrace_api.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -128,22 +131,22 @@ void BM_Save(benchmark::State& state)
 }
 BENCHMARK(BM_Save)->ArgName("binary")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The bytes of one save written into 100 new files of a directory, one write call per 4 KiB. The
-// files of the round before are removed untimed first (truncating them instead would make the
-// file system flush them).
+// The bytes of one save laid out as the recorder must lay them out, without the library's own
+// work: a new directory per round holding one file per object, one write call per 4 KiB, and once
+// ten directories are kept the removal of the oldest with its 100 files.
 void BM_RawWrite(benchmark::State& state)
 {
-    const std::string dir = Library::Get().Root() + "/raw";
-    std::filesystem::create_directories(dir);
+    const std::string base = Library::Get().Root() + "/raw";
+    std::filesystem::create_directories(base);
     const size_t bytes = ObjectBytes(state.range(0) == 1);
     const std::string data(bytes, 'w');
     constexpr size_t kChunk = 4096;
+    constexpr size_t kKeptDirs = 10;
+    std::deque<std::string> kept;
+    uint64_t round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        for (int i = 0; i < kObjects; ++i) {
-            (void)unlink((dir + "/obj" + std::to_string(i)).c_str());
-        }
-        state.ResumeTiming();
+        const std::string dir = base + "/" + std::to_string(round++);
+        (void)mkdir(dir.c_str(), 0750);
         for (int i = 0; i < kObjects; ++i) {
             std::string path = dir + "/obj" + std::to_string(i);
             int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0640);
@@ -152,8 +155,18 @@ void BM_RawWrite(benchmark::State& state)
             }
             close(fd);
         }
+        kept.push_back(dir);
+        if (kept.size() > kKeptDirs) {
+            for (int i = 0; i < kObjects; ++i) {
+                (void)unlink((kept.front() + "/obj" + std::to_string(i)).c_str());
+            }
+            (void)rmdir(kept.front().c_str());
+            kept.pop_front();
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kObjects * static_cast<int64_t>(bytes));
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
 }
 BENCHMARK(BM_RawWrite)->ArgName("binary")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
