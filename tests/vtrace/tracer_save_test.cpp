@@ -2,6 +2,7 @@
 // files, one directory per save, exit saves, forked children and the SIGTERM save.
 #include "trace_files.h"
 #include "trace_library_setup.h"
+#include "utils/trace_time.h"
 #include "utrace/ringbuffer/trace_rb_log.h"
 #include "utrace/tracer/tracer.h"
 #include "utrace/tracer/tracer_schedule.h"
@@ -77,6 +78,32 @@ TEST_F(TracerSaveTest, TextLinesKeepOneNewlineAndAnEmptyRecordWritesNone)
     std::string dir = vtrace_test::BaseName(vtrace_test::DirOf(files[0]));
     EXPECT_TRUE(vtrace_test::MatchPattern(dir, "schedule_event_" + std::to_string(getpid()) + "_" + std::string(20, '#')))
         << dir;
+}
+
+// Each line carries its record's own time string, the one TimestampToStr gives, also where the
+// records cross second boundaries.
+TEST_F(TracerSaveTest, LineTimesAreTheRecordsOwnAcrossSeconds)
+{
+    TraHandle h = VtraceCreate(TRACER_TYPE_SCHEDULE, "clock");
+    constexpr uint32_t kRecords = 8;
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        ASSERT_EQ(VtraceSubmit(h, "t", 1), 0);
+    }
+    // Records 0.37 s apart, with sub-second digits of every kind.
+    auto* rb = static_cast<RbLog*>(reinterpret_cast<TracerObject*>(h)->data);
+    const uint64_t step = GetCPUCycleFrequency() * 37U / 100U + 1234U;
+    std::string expected;
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        RbLogMsg* msg = TraceRbLogGetMsgByIndex(rb, i);
+        msg->head.cycle = msg->head.cycle + i * step;
+        char timeStr[29] = {};
+        ASSERT_EQ(TimestampToStr(TraceRbLogMsgTime(rb, msg->head.cycle), timeStr, sizeof(timeStr)), 0);
+        expected += std::string(timeStr) + "t\n";
+    }
+    ASSERT_EQ(VtraceSave(TRACER_TYPE_SCHEDULE, false), 0);
+    std::vector<std::string> files = Files("schedule_tracer_clock.txt");
+    ASSERT_EQ(files.size(), 1U);
+    EXPECT_EQ(ReadFile(files[0]), expected);
 }
 
 TEST_F(TracerSaveTest, TextOfTheFullRecordSizeShowsOneCharacterLess)
@@ -156,6 +183,40 @@ TEST_F(TracerSaveTest, BinaryFileHoldsHeaderFieldsAndRecordsOldestFirst)
         EXPECT_TRUE(s.records[i].reserveZero);
         if (i > 0) {
             EXPECT_LE(s.records[i - 1].cycle, s.records[i].cycle);
+        }
+    }
+}
+
+// One save copies rings of every size one after another, the larger after the smaller and back:
+// each file holds its own object's records only.
+TEST_F(TracerSaveTest, RingsOfEverySizeAreCopiedWhole)
+{
+    struct Ring {
+        const char* name;
+        uint16_t msgNum;
+        uint16_t msgSize;
+        char fill;
+    } rings[] = {{"small", 2, 64, 's'}, {"large", 64, 1024, 'L'}, {"tiny", 1, 64, 't'}, {"mid", 16, 200, 'm'}};
+    for (const Ring& r : rings) {
+        TraceAttr attr = {false, r.msgNum, r.msgSize, nullptr};
+        TraHandle h = VtraceCreateWithAttr(TRACER_TYPE_SCHEDULE, r.name, &attr);
+        const std::string record(r.msgSize - 1U, r.fill);
+        for (uint32_t i = 0; i < r.msgNum; ++i) {
+            ASSERT_EQ(VtraceSubmit(h, record.data(), static_cast<uint32_t>(record.size())), 0);
+        }
+    }
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_EQ(VtraceSave(TRACER_TYPE_SCHEDULE, false), 0);
+    }
+    for (const Ring& r : rings) {
+        std::vector<std::string> files = Files(std::string("schedule_tracer_") + r.name + ".txt");
+        ASSERT_EQ(files.size(), 2U) << r.name;
+        std::string lines;
+        for (uint32_t i = 0; i < r.msgNum; ++i) {
+            lines += std::string(r.msgSize - 1U, r.fill) + "\n|";
+        }
+        for (const std::string& f : files) {
+            EXPECT_EQ(WithoutTimes(ReadFile(f), r.msgNum), lines) << f;
         }
     }
 }

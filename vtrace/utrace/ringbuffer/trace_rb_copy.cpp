@@ -152,6 +152,23 @@ RbLogMsg* TraceRbLogNextUsable(RbLog* rb, RbMsgHead* head)
 
 }  // namespace
 
+namespace {
+
+// Fills `copy`, a block of TraceRbLogAllocSize bytes for `rb`, with a sorted copy of it.
+TraStatus FillCopy(RbLog* copy, const RbLog* rb)
+{
+    TraceRbLogCopyCtrl(copy, rb);
+    if (memcpy_s(&copy->entry, sizeof(copy->entry), &rb->entry, sizeof(rb->entry)) != CBND_EOK) {
+        TRACE_LOGE("[%s] memcpy_s ringbuffer failed.", rb->head.name);
+        return TRACE_FAILURE;
+    }
+    TraceRbLogCopyMsg(copy, rb);
+    TraceRbLogSort(copy);
+    return TraceRbLogCopyFieldList(copy, rb);
+}
+
+}  // namespace
+
 TraStatus TraceRbLogGetCopyOfRingBuffer(RbLog** newRb, const RbLog* rb)
 {
     if (newRb == nullptr || rb == nullptr) {
@@ -165,16 +182,35 @@ TraStatus TraceRbLogGetCopyOfRingBuffer(RbLog** newRb, const RbLog* rb)
         TRACE_LOGE("[%s] malloc new ringbuffer failed, size : %zu.", rb->head.name, total);
         return TRACE_FAILURE;
     }
-    TraceRbLogCopyCtrl(copy, rb);
-    if (memcpy_s(&copy->entry, sizeof(copy->entry), &rb->entry, sizeof(rb->entry)) != CBND_EOK) {
-        TRACE_LOGE("[%s] memcpy_s ringbuffer failed.", rb->head.name);
+    if (FillCopy(copy, rb) != TRACE_SUCCESS) {
         TraceFree(copy);
         return TRACE_FAILURE;
     }
-    TraceRbLogCopyMsg(copy, rb);
-    TraceRbLogSort(copy);
-    if (TraceRbLogCopyFieldList(copy, rb) != TRACE_SUCCESS) {
-        TraceFree(copy);
+    *newRb = copy;
+    return TRACE_SUCCESS;
+}
+
+TraStatus TraceRbLogGetCopyInBuffer(RbLog** newRb, void** buffer, size_t* size, const RbLog* rb)
+{
+    if (newRb == nullptr || buffer == nullptr || size == nullptr || rb == nullptr) {
+        TRACE_LOG_NULL_PTR(newRb == nullptr ? "newRb" : (rb == nullptr ? "rb" : "buffer"));
+        return TRACE_FAILURE;
+    }
+    *newRb = nullptr;
+    const size_t total = TraceRbLogAllocSize(rb->head.bufSize, rb->head.msgSize);
+    if (*buffer == nullptr || *size < total) {
+        void* larger = TraceRbLogAlloc(total);
+        if (larger == nullptr) {
+            TRACE_LOGE("[%s] malloc new ringbuffer failed, size : %zu.", rb->head.name, total);
+            return TRACE_FAILURE;
+        }
+        TraceFree(*buffer);
+        *buffer = larger;
+        *size = total;
+    }
+    // Every part of a copy that is read is written by the fill: no clearing between copies.
+    auto* copy = static_cast<RbLog*>(*buffer);
+    if (FillCopy(copy, rb) != TRACE_SUCCESS) {
         return TRACE_FAILURE;
     }
     *newRb = copy;

@@ -100,6 +100,10 @@ TRACE_EXPORT TraStatus TraceRbLogWriteRbMsgAt(RbLog* rb, uint64_t index, const c
 // A sorted copy for a normal save, read from its first record. The caller frees it with
 // TraceRbLogDestroy, after destroying and freeing its field list when that is not the live one.
 TRACE_EXPORT TraStatus TraceRbLogGetCopyOfRingBuffer(RbLog** newRb, const RbLog* rb);
+// The same copy, into a buffer that the caller keeps across copies: `*buffer` of `*size` bytes,
+// made, or replaced by a larger one, when `rb` needs more (the caller frees it with TraceFree).
+// The copy stays valid until the next copy into the buffer; its field list is freed as above.
+TRACE_EXPORT TraStatus TraceRbLogGetCopyInBuffer(RbLog** newRb, void** buffer, size_t* size, const RbLog* rb);
 TRACE_EXPORT TraStatus TraceRbLogReadRbMsg(RbLog* rb, char* timeStr, uint32_t timeStrSize, char** buffer);
 TRACE_EXPORT TraStatus TraceRbLogReadOriRbMsg(RbLog* rb, char** buffer, uint32_t* bufLen);
 TRACE_EXPORT TraceList* TraceRbLogGetStructEntryList(const RbLog* rb);

@@ -106,18 +106,24 @@ bool TracerSaveFile::Open()
 
 bool TracerSaveFile::Append(const char* data, uint32_t len)
 {
-    if (failed_) {
-        return false;
-    }
-    if (len_ + len > sizeof(buf_) && !Flush()) {
-        return false;
-    }
     if (len > sizeof(buf_)) {
-        return WriteWhole(data, len);
+        return !failed_ && Flush() && WriteWhole(data, len);
     }
-    std::memcpy(buf_ + len_, data, len);
-    len_ += len;
+    char* room = Reserve(len);
+    if (room == nullptr) {
+        return false;
+    }
+    std::memcpy(room, data, len);
+    Commit(len);
     return true;
+}
+
+char* TracerSaveFile::Reserve(uint32_t len)
+{
+    if (failed_ || (len_ + len > sizeof(buf_) && !Flush())) {
+        return nullptr;
+    }
+    return buf_ + len_;
 }
 
 bool TracerSaveFile::Finish()

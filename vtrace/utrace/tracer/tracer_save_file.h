@@ -24,6 +24,10 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // Adds whole lines or records in file order; false once the file has failed.
     bool Append(const char* data, uint32_t len);
+    // Room for a whole line of at most `len` bytes (up to 4 KiB) at the end of the batch, to be
+    // built in place and then committed with its length; NULL once the file has failed.
+    char* Reserve(uint32_t len);
+    void Commit(uint32_t len) { len_ += len; }
     // Writes what is gathered and closes the file; false when any of it could not be made or
     // written whole.
     bool Finish();

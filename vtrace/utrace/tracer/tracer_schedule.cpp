@@ -154,6 +154,7 @@ TraStatus TracerScheduleExit(Tracer* tracer)
         TRACE_LOGE("destory tracer list failed, ret=%d.", ret);
     }
     (void)TraceLockDestroy(&mgr->lock);
+    TracerScheduleSaveRelease();
     return ret;
 }
 

@@ -62,8 +62,15 @@ static_assert(offsetof(TraceLogCtrl, magic) == 0 && offsetof(TraceLogCtrl, versi
 // Shared by the normal and the signal writers; both signal-safe.
 // A text line: the time string, the text and a newline unless the text is empty or ends in one.
 // Returns the line's length; `line` holds at least TRACER_LINE_LEN bytes.
+#define TRACER_TIME_TEXT_LEN (TRACE_TIME_STR_LEN - 1U)
 #define TRACER_LINE_LEN (TRACE_TIME_STR_LEN + RB_LOG_MAX_MSG_TXT_SIZE + 1U)
 uint32_t TracerScheduleFormatLine(char* line, const char* timeStr, const char* txt);
+// The part of a line after its time string: the text up to its first zero byte, at most `room`
+// bytes of it, and the newline; `out` holds room + 1 bytes. Returns the bytes written.
+uint32_t TracerScheduleLineText(char* out, const char* txt, uint32_t room);
+
+// Frees what the normal saves keep from one save to the next; at tracer shut-down.
+void TracerScheduleSaveRelease(void);
 
 typedef enum { TRACER_STRUCT_OK = 0, TRACER_STRUCT_CTRL_FAILED, TRACER_STRUCT_FIELD_FAILED } TracerStructResult;
 // Takes the next bytes of a file in order; false stops the writing.

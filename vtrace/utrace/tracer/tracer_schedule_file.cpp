@@ -2,6 +2,8 @@
 // of it is signal-safe.
 #include "utrace/tracer/tracer_schedule.h"
 
+#include <cstring>
+
 namespace {
 
 uint32_t CopyStr(char* dst, uint32_t room, const char* src)
@@ -23,11 +25,17 @@ const TraceList* ListOf(const RbLog* rb)
 
 uint32_t TracerScheduleFormatLine(char* line, const char* timeStr, const char* txt)
 {
-    uint32_t len = CopyStr(line, TRACE_TIME_STR_LEN - 1U, timeStr);
-    const uint32_t txtLen = CopyStr(line + len, RB_LOG_MAX_MSG_TXT_SIZE, txt);
-    len += txtLen;
-    if (txtLen != 0 && line[len - 1U] != '\n') {
-        line[len++] = '\n';
+    const uint32_t len = CopyStr(line, TRACER_TIME_TEXT_LEN, timeStr);
+    return len + TracerScheduleLineText(line + len, txt, RB_LOG_MAX_MSG_TXT_SIZE);
+}
+
+uint32_t TracerScheduleLineText(char* out, const char* txt, uint32_t room)
+{
+    const void* end = std::memchr(txt, '\0', room);
+    uint32_t len = end != nullptr ? static_cast<uint32_t>(static_cast<const char*>(end) - txt) : room;
+    std::memcpy(out, txt, len);
+    if (len != 0 && out[len - 1U] != '\n') {
+        out[len++] = '\n';
     }
     return len;
 }

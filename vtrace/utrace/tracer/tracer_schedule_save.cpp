@@ -6,6 +6,8 @@
 #include "utrace/tracer/tracer_schedule.h"
 #include "utrace/util/trace_log.h"
 
+#include <cstring>
+
 namespace {
 
 bool AppendTo(void* sink, const char* data, uint32_t len)
@@ -13,24 +15,82 @@ bool AppendTo(void* sink, const char* data, uint32_t len)
     return static_cast<TracerSaveFile*>(sink)->Append(data, len);
 }
 
+// Time strings of the records of one object: the local date and time are converted once per
+// second and only the sub-second digits written per record, the same bytes as TimestampToStr.
+class LineTime {
+public:
+    // The 28 characters for `timestamp` into `out`.
+    TraStatus Format(uint64_t timestamp, char* out)
+    {
+        const uint64_t second = timestamp / kNsPerSec;
+        if (!valid_ || second != second_) {
+            char full[TRACE_TIME_STR_LEN] = {};
+            TraStatus ret = TimestampToStr(timestamp, full, sizeof(full));
+            if (ret != TRACE_SUCCESS) {
+                return ret;
+            }
+            std::memcpy(prefix_, full, sizeof(prefix_));
+            second_ = second;
+            valid_ = true;
+        }
+        std::memcpy(out, prefix_, sizeof(prefix_));
+        const uint64_t rest = timestamp % kNsPerSec;
+        char* digits = out + sizeof(prefix_);
+        PutDigits(digits, rest / 1000000U);
+        digits[3] = '.';
+        PutDigits(digits + 4, (rest / 1000U) % 1000U);
+        digits[7] = ' ';
+        return TRACE_SUCCESS;
+    }
+
+private:
+    static constexpr uint64_t kNsPerSec = 1000000000ULL;
+
+    static void PutDigits(char* out, uint64_t value)
+    {
+        out[0] = static_cast<char>('0' + value / 100U);
+        out[1] = static_cast<char>('0' + value / 10U % 10U);
+        out[2] = static_cast<char>('0' + value % 10U);
+    }
+
+    // "YYYY-MM-DD hh:mm:ss.", what the second gives.
+    char prefix_[TRACER_TIME_TEXT_LEN - 8U] = {};
+    uint64_t second_ = 0;
+    bool valid_ = false;
+};
+
 // The writers answer false when the object's file could not be made or written whole.
+// Each line is built in place in the file's batch.
 bool TracerScheduleSaveObjData(RbLog* copy, const char* objName, const char* saveTime)
 {
     TracerSaveFile file(objName, ".txt", saveTime);
-    char timeStr[TRACE_TIME_STR_LEN] = {};
-    char line[TRACER_LINE_LEN];
+    LineTime lineTime;
+    // The text of a record ends at its first zero byte, within all but the last byte of its room.
+    const uint32_t room = copy->head.msgTxtSize - 1U;
     while (true) {
-        char* txt = nullptr;
-        TraStatus ret = TraceRbLogReadRbMsg(copy, timeStr, sizeof(timeStr), &txt);
+        char* record = nullptr;
+        uint32_t len = 0;
+        RbMsgHead head = {};
+        char timeText[TRACER_TIME_TEXT_LEN];
+        TraStatus ret = TraceRbLogReadOriRbMsg(copy, &record, &len);
+        if (ret == TRACE_SUCCESS) {
+            std::memcpy(&head, record, sizeof(head));
+            ret = lineTime.Format(TraceRbLogMsgTime(copy, head.cycle), timeText);
+        }
         if (ret != TRACE_SUCCESS) {
             if (ret != TRACE_RING_BUFFER_EMPTY) {
                 TRACE_LOGE("read log msg failed, ret : %d", ret);
             }
             break;
         }
-        if ((!file.IsOpen() && !file.Open()) || !file.Append(line, TracerScheduleFormatLine(line, timeStr, txt))) {
+        char* line = file.IsOpen() || file.Open() ? file.Reserve(TRACER_LINE_LEN) : nullptr;
+        if (line == nullptr) {
             break;
         }
+        std::memcpy(line, timeText, sizeof(timeText));
+        const uint32_t txtRoom = head.txtSize < room ? head.txtSize : room;
+        file.Commit(TRACER_TIME_TEXT_LEN +
+                    TracerScheduleLineText(line + TRACER_TIME_TEXT_LEN, record + sizeof(RbMsgHead), txtRoom));
     }
     return file.Finish();
 }
@@ -70,14 +130,27 @@ bool TracerScheduleSaveObjBinData(RbLog* copy, const char* objName, const char* 
     return file.Finish();
 }
 
-void DestroyCopy(RbLog* copy, const RbLog* live)
+// One buffer for the ring copies of every object and save, kept until tracer shut-down, so that a
+// save neither allocates nor clears a copy per object. Used under the tracer lock only.
+struct CopyBuffer {
+    void* block = nullptr;
+    size_t size = 0;
+};
+
+CopyBuffer& TheCopyBuffer()
+{
+    static CopyBuffer buffer;
+    return buffer;
+}
+
+// The copy's own field list goes; the copy stays in the buffer for the next one.
+void ReleaseCopy(RbLog* copy, const RbLog* live)
 {
     TraceList* list = TraceRbLogGetStructEntryList(copy);
     if (list != nullptr && list != TraceRbLogGetStructEntryList(live)) {
         (void)TraceListDestory(list);
         TraceFree(list);
     }
-    TraceRbLogDestroy(copy);
 }
 
 // Writes one object from a copy of its ring; -1 when no copy could be taken or its file could not
@@ -86,13 +159,14 @@ TraStatus SaveFromCopy(const TracerObject* obj, const char* saveTime)
 {
     const auto* live = static_cast<const RbLog*>(obj->data);
     RbLog* copy = nullptr;
-    if (live == nullptr || TraceRbLogGetCopyOfRingBuffer(&copy, live) != TRACE_SUCCESS) {
+    CopyBuffer& buffer = TheCopyBuffer();
+    if (live == nullptr || TraceRbLogGetCopyInBuffer(&copy, &buffer.block, &buffer.size, live) != TRACE_SUCCESS) {
         TRACE_LOGE("get copy of ring buffer failed.");
         return TRACE_FAILURE;
     }
     const bool saved = TracerScheduleIsBinary(copy) ? TracerScheduleSaveObjBinData(copy, obj->name, saveTime)
                                                     : TracerScheduleSaveObjData(copy, obj->name, saveTime);
-    DestroyCopy(copy, live);
+    ReleaseCopy(copy, live);
     return saved ? TRACE_SUCCESS : TRACE_FAILURE;
 }
 
@@ -113,6 +187,13 @@ bool IsOwnWorking(const TracerObject* obj)
 }
 
 }  // namespace
+
+void TracerScheduleSaveRelease(void)
+{
+    CopyBuffer& buffer = TheCopyBuffer();
+    TraceFree(buffer.block);
+    buffer = CopyBuffer{};
+}
 
 TraStatus TracerScheduleSaveObject(TracerObject* obj, const char* timestamp)
 {
