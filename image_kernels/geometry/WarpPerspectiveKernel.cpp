@@ -1,12 +1,12 @@
 #include "geometry/WarpPerspectiveKernel.h"
 
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "framework/TaskStream.h"
 #include "framework/VixoKernelRegistration.h"
+#include "framework/VixoTools.h"
 #include "geometry/GeometryInputs.h"
 #include "geometry/GeometryKernelFrame.h"
 #include "geometry/GeometryKeywords.h"
@@ -119,7 +119,7 @@ uint32_t WarpPerspectiveKernel::GetRemapLut(const std::shared_ptr<VixoOpsDesc>& 
     }
     const uint64_t lutBytes = LutBytes(dstPicInfo_);
     const uint64_t workspaceBytes = LutBytes(sized);
-    if (lutBytes > std::numeric_limits<uint32_t>::max() || lutBytes > workspaceBytes) {
+    if (lutBytes > VIXO_MAX_UINT32 || lutBytes > workspaceBytes) {
         VIXO_REPORT_INVALID_VALUE("lutSize", std::to_string(lutBytes),
                                   "Remap table of %llu bytes does not fit a workspace of %llu bytes or 32 bits.",
                                   static_cast<unsigned long long>(lutBytes),

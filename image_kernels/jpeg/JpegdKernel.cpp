@@ -1,7 +1,6 @@
 #include "jpeg/JpegdKernel.h"
 
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,6 @@ constexpr uint32_t kTaskCount = 3;
 constexpr uint32_t kSlicesPerRequest = 10;
 constexpr size_t kStreamHeaderBytes = 2 * sizeof(uint64_t);  // offset and length of the JPEG bytes
 constexpr size_t kCropValues = 4;
-constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
 
 // The decoder's picture geometry: in 32-bit arithmetic, as the media library's records hold it.
 uint32_t Align32(uint32_t value, uint32_t alignment)
@@ -47,7 +45,7 @@ uint64_t Align64(uint64_t value, uint64_t alignment)
 uint32_t WorkspaceBytes(uint64_t width, uint64_t height, uint32_t& size)
 {
     const uint64_t bytes = Align64(width, kWidthAlign) * Align64(height, kHeightAlign) * kBytesPerPixel;
-    if (bytes > kMax32) {
+    if (bytes > VIXO_MAX_UINT32) {
         VIXO_REPORT_INVALID_VALUE("workspaceSize", std::to_string(bytes),
                                   "A decoded picture of %llu x %llu needs %llu workspace bytes, more than 32 bits.",
                                   static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),

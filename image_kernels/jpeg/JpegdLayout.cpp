@@ -1,5 +1,6 @@
 #include "jpeg/JpegdLayout.h"
 
+#include "framework/VixoTools.h"
 #include "jpeg/JpegdLog.h"
 #include "jpeg/VixoJpegdSoftDec.h"
 
@@ -7,7 +8,6 @@ namespace vixo {
 namespace jpegd {
 namespace {
 
-constexpr uint64_t kMax32 = UINT32_MAX;
 constexpr uint64_t kRgbBytesPerPixel = 3;
 constexpr uint32_t kMaxRotateFormat = JPEGD_FORMAT_YUV444_VU;
 
@@ -66,7 +66,7 @@ int CheckRgbLayout(const VixoJpegdSoftDec& dec)
         return -1;
     }
     const uint64_t extent = kRgbBytesPerPixel * dec.outWidthStride_ * dec.height_;
-    if (extent > kMax32) {
+    if (extent > Vixo::VIXO_MAX_UINT32) {
         JPEGD_LOGE("Output picture of %llu bytes exceeds a 32-bit buffer size.", static_cast<unsigned long long>(extent));
         return -1;
     }
@@ -181,11 +181,11 @@ int CheckDecodeLayout(const VixoJpegdSoftDec& dec, bool toRgb, int tjSubsamp)
     }
     // The Y plane first: every later term is bounded by it, so the sum cannot wrap.
     const uint64_t yPlane = s * hs;
-    const uint64_t extent = yPlane > kMax32 ? yPlane
-                                            : yPlane + layout.fillBytes +
-                                                  ChromaExtent(layout.chromaRows, layout.chromaRowBytes,
-                                                               layout.chromaPitch);
-    if (extent > kMax32) {
+    const uint64_t extent =
+        yPlane > Vixo::VIXO_MAX_UINT32
+            ? yPlane
+            : yPlane + layout.fillBytes + ChromaExtent(layout.chromaRows, layout.chromaRowBytes, layout.chromaPitch);
+    if (extent > Vixo::VIXO_MAX_UINT32) {
         JPEGD_LOGE("Output picture of %llu bytes exceeds a 32-bit buffer size.", static_cast<unsigned long long>(extent));
         return -1;
     }
@@ -218,7 +218,7 @@ uint64_t RotationPictureExtent(uint32_t format, uint64_t width, uint64_t height,
     // Callers compare against 32-bit sizes; a Y plane beyond them answers for the whole, so the sum
     // below (chroma rows at most heightStride, pitch at most 2 widthStride) cannot wrap.
     const uint64_t yPlane = widthStride * heightStride;
-    if (yPlane > kMax32) {
+    if (yPlane > Vixo::VIXO_MAX_UINT32) {
         return yPlane;
     }
     const ChromaPlane chroma = RotationChromaPlane(format, width, height, widthStride);
