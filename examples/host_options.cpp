@@ -308,7 +308,8 @@ std::string Usage(const char* program)
            "  --test-tasks N                  task descriptors that VixoTestScripted writes (default 1)\n"
            "  --trace-device N                collect the trace events of a simulated device N (0 to 1023)\n"
            "                                  into event files below VELMAR_WORK_PATH\n"
-           "  --debug                         show debug and info records too\n";
+           "  --debug                         show debug and info records too\n"
+           "  --help, -h                      show this usage\n";
 }
 
 bool ParseOptions(int argc, char** argv, HostOptions* options, std::string* error)
@@ -325,6 +326,10 @@ bool ParseOptions(int argc, char** argv, HostOptions* options, std::string* erro
         };
         std::string value;
         int64_t number = 0;
+        if (arg == "--help" || arg == "-h") {
+            options->help = true;
+            return true;
+        }
         if (arg == "--plugin" || arg == "--op") {
             if (!next(&value)) {
                 return false;

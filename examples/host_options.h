@@ -43,9 +43,11 @@ struct HostOptions {
     uint32_t testTasks = 1;
     bool debug = false;
     int32_t traceDevice = -1;  // --trace-device: a simulated device whose trace events are collected
+    bool help = false;         // --help or -h: the usage is asked for, nothing runs
 };
 
-// False with a message for a malformed command line.
+// False with a message for a malformed command line. --help or -h ends the parse there with `help`
+// set: neither --plugin nor --op is needed, and what follows is not read.
 bool ParseOptions(int argc, char** argv, HostOptions* options, std::string* error);
 std::string Usage(const char* program);
 // The node the options describe; false with a message for a malformed attribute.

@@ -37,6 +37,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n%s", error.c_str(), vixo_example::Usage(argv[0]).c_str());
         return 2;
     }
+    if (options.help) {
+        std::fputs(vixo_example::Usage(argv[0]).c_str(), stdout);
+        return 0;
+    }
     const int minLevel = options.debug ? DLOG_DEBUG : DLOG_WARN;
     velmarlog::SetEnabledLevel(minLevel);
 

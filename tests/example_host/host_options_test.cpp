@@ -23,6 +23,26 @@ bool Parse(std::vector<std::string> args, HostOptions* options, std::string* err
     return ParseOptions(static_cast<int>(argv.size()), argv.data(), options, error);
 }
 
+// The usage is asked for without the options a run needs; the rest of the line is not read.
+TEST(HostOptions, HelpEndsTheParseWithoutPlugInOrOp)
+{
+    for (std::vector<std::string> line : {std::vector<std::string>{"host", "--help"}, {"host", "-h"},
+                                          {"host", "--debug", "-h", "--no-such-option"}}) {
+        std::vector<char*> argv;
+        for (auto& arg : line) {
+            argv.push_back(&arg[0]);
+        }
+        HostOptions options;
+        std::string error;
+        EXPECT_TRUE(ParseOptions(static_cast<int>(argv.size()), argv.data(), &options, &error)) << error;
+        EXPECT_TRUE(options.help);
+    }
+    HostOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({}, &options, &error)) << error;
+    EXPECT_FALSE(options.help);
+}
+
 struct Refusal {
     std::vector<std::string> args;
     const char* message;  // the start of the error
