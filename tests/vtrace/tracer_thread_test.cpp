@@ -5,10 +5,13 @@
 #include "trace_library_setup.h"
 #include "utrace/trace_core.h"
 #include "utrace/vtrace_api.h"
+#include "zqos/zqos_control.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -165,6 +168,62 @@ TEST_F(TracerThreadTest, BindsAndReportsBesideCreatesAndDestroys)
     velmarlog::ClearRecords();
     EXPECT_EQ(VtraceEventReport(event), 0);
     EXPECT_EQ(vtrace_test::CountMessages(DLOG_WARN, "trace event [churned] has not been bound to tracer, ignored"), 1);
+}
+
+// An event lookup made on another thread while a save writes its first file, through the OS
+// stand-in's write hook; whether it ended while the save was still writing.
+struct LookupBesideWrite {
+    std::atomic<bool> tried{false};
+    std::atomic<bool> ended{false};
+    bool endedWhileWriting = false;
+    std::thread thread;
+};
+LookupBesideWrite* g_lookup = nullptr;
+
+void LookUpWhileWriting()
+{
+    LookupBesideWrite* lookup = g_lookup;
+    if (lookup->tried.exchange(true, std::memory_order_acq_rel)) {
+        return;
+    }
+    lookup->thread = std::thread([lookup] {
+        (void)VtraceEventGetHandle("looked_up");
+        lookup->ended.store(true, std::memory_order_release);
+    });
+    // Bounded, so that a lookup held until the save ends fails the test instead of hanging it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!lookup->ended.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    lookup->endedWhileWriting = lookup->ended.load(std::memory_order_acquire);
+}
+
+TEST_F(TracerThreadTest, EventCallsOfOtherThreadsDoNotWaitForAReportsFiles)
+{
+    TraHandle obj = VtraceCreate(TRACER_TYPE_SCHEDULE, "written");
+    ASSERT_EQ(VtraceSubmit(obj, "record", 6), 0);
+    TraEventHandle event = VtraceEventCreate("reported");
+    ASSERT_EQ(VtraceEventBindTrace(event, obj), 0);
+    ASSERT_GT(VtraceEventCreate("looked_up"), 0);
+    struct Case {
+        const char* what;
+        std::function<TraStatus()> report;
+    } cases[] = {
+        {"report of a bound event", [event] { return VtraceEventReport(event); }},
+        {"save of the tracer", [] { return VtraceSave(TRACER_TYPE_SCHEDULE, false); }},
+    };
+    for (const Case& c : cases) {
+        LookupBesideWrite lookup;
+        g_lookup = &lookup;
+        zqos_standin::SetWriteHook(LookUpWhileWriting);
+        EXPECT_EQ(c.report(), 0) << c.what;
+        zqos_standin::SetWriteHook(nullptr);
+        if (lookup.thread.joinable()) {
+            lookup.thread.join();
+        }
+        EXPECT_TRUE(lookup.tried.load()) << c.what << ": nothing written";
+        EXPECT_TRUE(lookup.endedWhileWriting) << c.what;
+    }
 }
 
 // Threads that submit to one object and save the tracer until the scope ends.

@@ -78,6 +78,7 @@ std::atomic<unsigned long> g_writeCalls{0};
 // Bytes that zqWrite may still write in all, or kNoRoomLimit.
 constexpr int64_t kNoRoomLimit = -1;
 std::atomic<int64_t> g_writeRoom{kNoRoomLimit};
+std::atomic<void (*)()> g_writeHook{nullptr};
 
 // A chosen zqAccess2 answer, or kRealAccess. An atomic, not the mutex: zqAccess2 stays
 // async-signal-safe.
@@ -137,6 +138,11 @@ void SetWriteRoom(uint64_t bytes)
     g_writeRoom.store(static_cast<int64_t>(std::min<uint64_t>(bytes, INT64_MAX)), std::memory_order_relaxed);
 }
 
+void SetWriteHook(void (*hook)())
+{
+    g_writeHook.store(hook, std::memory_order_release);
+}
+
 void SetAccessAnswer(int32_t result)
 {
     g_accessAnswer.store(result, std::memory_order_relaxed);
@@ -164,6 +170,7 @@ void ResetFileAnswers()
     g_writeTimes.store(0, std::memory_order_release);
     g_writeCalls.store(0, std::memory_order_relaxed);
     g_writeRoom.store(kNoRoomLimit, std::memory_order_relaxed);
+    g_writeHook.store(nullptr, std::memory_order_release);
     g_accessAnswer.store(kRealAccess, std::memory_order_relaxed);
     a.diskFails = false;
     a.diskFree.reset();
@@ -239,6 +246,9 @@ int32_t zqWrite(int32_t fd, const void* buf, uint32_t bufLen)
 {
     if (buf == nullptr) {
         return ZQ_INVALID_PARAM;
+    }
+    if (void (*hook)() = g_writeHook.load(std::memory_order_acquire)) {
+        hook();
     }
     if (std::optional<int32_t> chosen = TakeWriteAnswer()) {
         if (*chosen == ZQ_ERROR) {

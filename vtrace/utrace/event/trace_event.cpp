@@ -107,12 +107,20 @@ TraceEventNode* FindByName(TraceEventsMgr* mgr, const char* eventName)
     return static_cast<TraceEventNode*>(TraceListForEach(&mgr->eventList, TraceEventCompareName, eventName));
 }
 
+// What the save of a report needs, copied under the event lock; the save itself, with its file
+// writing, runs after the lock is released, so that other threads' event calls do not wait for it.
+typedef struct {
+    TraEventHandle handle;
+    TraceEventNode node;
+} TraceEventReportInfo;
+
 TraStatus TraceEventSave(const void* data)
 {
-    const auto* node = static_cast<const TraceEventNode*>(data);
-    if (node == nullptr) {
+    const auto* info = static_cast<const TraceEventReportInfo*>(data);
+    if (info == nullptr) {
         return TRACE_SUCCESS;
     }
+    const TraceEventNode* node = &info->node;
     const TraceEventBinder* binder = Binder();
     if (binder == nullptr) {
         return TRACE_FAILURE;
@@ -128,8 +136,7 @@ TraStatus TraceEventSave(const void* data)
     }
     for (uint8_t i = 0; i < node->relatedTraceObjNum; ++i) {
         char objName[TRACE_NAME_LEN];
-        if (binder->saveObject(node->relatedTraceObj[i], reinterpret_cast<TraEventHandle>(node), objName) !=
-            TRACE_SUCCESS) {
+        if (binder->saveObject(node->relatedTraceObj[i], info->handle, objName) != TRACE_SUCCESS) {
             TRACE_LOGE("save trace for event %s handle %s failed", node->eventName, objName);
             result = TRACE_FAILURE;
         } else {
@@ -420,20 +427,25 @@ TraStatus TraceEventSetAttr(TraEventHandle eventHandle, const TraceEventAttr* at
 
 TraStatus TraceEventReport(TraEventHandle eventHandle)
 {
-    // The save runs under the event lock, so the event and its bindings stay as they are until
-    // it is done.
-    EventScope scope(eventHandle);
-    TraceEventNode* node = scope.Node();
-    if (node == nullptr) {
-        TRACE_LOGE("vtrace event report failed");
-        return TRACE_FAILURE;
+    TraceEventReportInfo info;
+    {
+        EventScope scope(eventHandle);
+        TraceEventNode* node = scope.Node();
+        if (node == nullptr) {
+            TRACE_LOGE("vtrace event report failed");
+            return TRACE_FAILURE;
+        }
+        if (node->relatedTraceObjNum == 0 && node->relatedTracer == 0) {
+            TRACE_LOGW("trace event [%s] has not been bound to tracer, ignored", node->eventName);
+            return TRACE_SUCCESS;
+        }
+        if (TraceEventReportNumLimited(node)) {
+            return TRACE_SUCCESS;
+        }
+        info.handle = eventHandle;
+        info.node = *node;
     }
-    if (node->relatedTraceObjNum == 0 && node->relatedTracer == 0) {
-        TRACE_LOGW("trace event [%s] has not been bound to tracer, ignored", node->eventName);
-        return TRACE_SUCCESS;
-    }
-    if (TraceEventReportNumLimited(node)) {
-        return TRACE_SUCCESS;
-    }
-    return node->processFunc(node);
+    // Objects unbound or destroyed from here on are skipped by the save: it judges each binding
+    // again under the object's tracer lock.
+    return info.node.processFunc(&info);
 }

@@ -3,8 +3,10 @@
 
 // Named events, unique by name, in one process-wide list. Reporting an event saves the objects and
 // the tracer bound to it. One event lock serialises every change to the events and their
-// bindings, and each report with its save, so an event cannot be destroyed or created twice
-// while another thread uses it. Lock order: the event lock, then a tracer lock.
+// bindings, so an event cannot be destroyed or created twice while another thread uses it; a
+// report takes what its save needs under that lock and saves after releasing it, so the event
+// calls of other threads never wait for a save's files. Lock order: the event lock, then a tracer
+// lock.
 //
 // Events stand below the tracers: to them an object or a tracer is a handle, and what they ask of
 // it (the object side of a binding, a save) goes through the binder that the tracer layer hands in

@@ -29,12 +29,15 @@ unsigned long WriteCalls();
 // room than it asks writes what fits and returns that count; with no room left it fails with
 // errno ENOSPC. zqWrite stays async-signal-safe.
 void SetWriteRoom(uint64_t bytes);
+// Every zqWrite first calls `hook` (NULL: none), on the writing thread, before it writes: a test's
+// look at what other threads can do while a file is being written.
+void SetWriteHook(void (*hook)());
 // Every zqAccess2 answers `result` (ZQ_ERROR sets errno ENOENT).
 void SetAccessAnswer(int32_t result);
 // zqGetDiskFreeSpace reports `freeBytes` free, or fails.
 void SetDiskFree(uint64_t freeBytes);
 void SetDiskFreeFails();
-// Back to the real file system for all of them (no room limit).
+// Back to the real file system for all of them (no room limit, no hook).
 void ResetFileAnswers();
 
 }  // namespace zqos_standin
