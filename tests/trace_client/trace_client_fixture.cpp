@@ -28,10 +28,7 @@ constexpr uint16_t kLongLinkStatus = 12;
 
 Bytes HelloReply()
 {
-    TraceHelloMsg hello = {};
-    hello.msgType = TRACE_MSG_HELLO;
-    hello.magic = TRACE_HELLO_MAGIC;
-    hello.version = TRACE_HELLO_VERSION;
+    const TraceHelloMsg hello = VtraceClientHelloMsg();
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&hello);
     return Bytes(bytes, bytes + sizeof(hello));
 }

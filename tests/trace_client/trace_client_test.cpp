@@ -3,11 +3,14 @@
 // re-links, the starts and stops that must not lose or leak a thread, and hostile event texts.
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "trace_client_fixture.h"
@@ -367,6 +370,60 @@ INSTANTIATE_TEST_SUITE_P(Ring, HeldEventDirs,
                          ::testing::Values(HeldCase{"OneOpenTenFinished", 1, 10}, HeldCase{"TwoOpenTenFinished", 2, 10},
                                            HeldCase{"ElevenOpen", 11, 0}),
                          [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
+class EventDirRemoval : public TraceClientTest {
+protected:
+    // Device kDev sends single-piece events "<prefix>0".."<prefix>N-1"; waits for the last file.
+    void SendEvents(const std::string& prefix, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            DeviceSends(kDev, EventMsg(prefix + std::to_string(i), "20260109", 6, 2, "data"));
+        }
+        const std::string last = "/" + prefix + std::to_string(count - 1) + "_6_20260109.txt";
+        for (int i = 0; i < 1000; ++i) {
+            for (const auto& file : EventFiles()) {
+                if (file.first.find(last) != std::string::npos) {
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "no file " << last;
+    }
+    std::string DirOf(const std::string& event) const
+    {
+        for (const auto& file : EventFiles()) {
+            if (file.first.find("/" + event + "_event_") != std::string::npos) {
+                return Root() + file.first.substr(0, file.first.rfind('/'));
+            }
+        }
+        return "";
+    }
+};
+
+TEST_F(EventDirRemoval, AnEvictedDirectoryGoesWithWhateverElseWasPutInIt)
+{
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    ASSERT_TRUE(WaitForLinks(kDev, 1));
+    SendEvents("a", 1);
+    const std::string first = DirOf("a0");
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(mkdir((first + "/extra").c_str(), 0700), 0);
+    std::ofstream(first + "/extra/note.txt") << "x";
+    SendEvents("b", 10);
+    EXPECT_EQ(access(first.c_str(), F_OK), -1) << "the oldest directory stayed";
+    EXPECT_THAT(EventDirs(), SizeIs(10));
+}
+
+TEST_F(EventDirRemoval, ATreeRemovedUnderTheRecorderIsMadeAgain)
+{
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    ASSERT_TRUE(WaitForLinks(kDev, 1));
+    SendEvents("a", 1);
+    ASSERT_GT(std::filesystem::remove_all(Root() + "/vtrace"), 0U);
+    SendEvents("b", 1);
+    EXPECT_THAT(EventFiles(), SizeIs(1));
+}
 
 TEST_F(ReceiveThread, AnInvalidMessageIsLoggedAndTheLoopGoesOn)
 {

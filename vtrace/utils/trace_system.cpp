@@ -47,19 +47,19 @@ TraStatus TraceMkdir(const char* path, mode_t mode, uid_t uid, gid_t gid)
         TRACE_LOG_NULL_PTR("dirPath");
         return TRACE_FAILURE;
     }
-    if (TraceAccess(path, F_OK) == ZQ_SUCCESS) {
-        return TRACE_SUCCESS;
-    }
-    // A concurrent creator may win the race; the directory existing afterwards is what counts.
-    // Otherwise errno keeps why mkdir failed.
     if (mkdir(path, mode) != 0) {
-        const int err = errno;
-        if (TraceAccess(path, F_OK) != ZQ_SUCCESS) {
-            errno = err;
-            return TRACE_FAILURE;
-        }
+        // An existing directory is left as it is; a concurrent creator may have won the race.
+        return errno == EEXIST ? TRACE_SUCCESS : TRACE_FAILURE;
     }
-    if (TraceChmod(path, mode) != 0 || TraceChown(path, uid, gid) != 0) {
+    // The creation mask or a set-group-id parent may have changed what was asked.
+    struct stat made;
+    if (stat(path, &made) != 0) {
+        return TRACE_FAILURE;
+    }
+    if ((made.st_mode & 07777) != mode && TraceChmod(path, mode) != 0) {
+        return TRACE_FAILURE;
+    }
+    if ((made.st_uid != uid || made.st_gid != gid) && TraceChown(path, uid, gid) != 0) {
         return TRACE_FAILURE;
     }
     return TRACE_SUCCESS;

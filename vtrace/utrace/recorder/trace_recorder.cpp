@@ -6,6 +6,7 @@
 #include "utrace/trace_attr.h"
 #include "utrace/util/trace_log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -123,20 +124,53 @@ TraStatus MakeLevel(TraceDirInfo* dir, int ret)
     return TRACE_SUCCESS;
 }
 
-TraStatus MakeEventDir(TraceDirInfo* dir, const char* root, const char* timeStr, int32_t pid, const char* tracerName)
+// Root, "vtrace" and the process directory are made once and then known to exist.
+std::atomic<bool> g_parentsMade{false};
+
+// Root, level 1 and level 2 into `dir`, each made.
+TraStatus MakeParents(TraceDirInfo* dir, const char* root)
 {
     const size_t size = sizeof(dir->dirPath);
-    if (MakeLevel(dir, snprintf_s(dir->dirPath, size, size - 1, "%s/%s", root, TRACE_DIR_NAME)) != TRACE_SUCCESS) {
+    if (MakeLevel(dir, snprintf_s(dir->dirPath, size, size - 1, "%s", root)) != TRACE_SUCCESS ||
+        MakeLevel(dir, snprintf_s(dir->dirPath, size, size - 1, "%s/%s", root, TRACE_DIR_NAME)) != TRACE_SUCCESS) {
         return TRACE_FAILURE;
     }
-    if (MakeLevel(dir, snprintf_s(dir->dirPath, size, size - 1, "%s/%s/%s_%d_%d_%s", root, TRACE_DIR_NAME,
-                                  TRACE_PROCESS_DIR_PREFIX, TraceAttrGetPgid(), TraceAttrGetPid(),
-                                  TraceAttrGetTime())) != TRACE_SUCCESS) {
-        return TRACE_FAILURE;
+    return MakeLevel(dir, snprintf_s(dir->dirPath, size, size - 1, "%s/%s/%s_%d_%d_%s", root, TRACE_DIR_NAME,
+                                     TRACE_PROCESS_DIR_PREFIX, TraceAttrGetPgid(), TraceAttrGetPid(),
+                                     TraceAttrGetTime()));
+}
+
+int FormatEventLevel(TraceDirInfo* dir, const char* root, const char* timeStr, int32_t pid, const char* tracerName)
+{
+    const size_t size = sizeof(dir->dirPath);
+    return snprintf_s(dir->dirPath, size, size - 1, "%s/%s/%s_%d_%d_%s/%s_event_%d_%s", root, TRACE_DIR_NAME,
+                      TRACE_PROCESS_DIR_PREFIX, TraceAttrGetPgid(), TraceAttrGetPid(), TraceAttrGetTime(), tracerName,
+                      pid, timeStr);
+}
+
+TraStatus MakeEventDir(TraceDirInfo* dir, const char* root, const char* timeStr, int32_t pid, const char* tracerName)
+{
+    // Relaxed: the flag guards no data; a stale false only makes the parents once more.
+    if (!g_parentsMade.load(std::memory_order_relaxed)) {
+        if (MakeParents(dir, root) != TRACE_SUCCESS) {
+            return TRACE_FAILURE;
+        }
+        g_parentsMade.store(true, std::memory_order_relaxed);
     }
-    return MakeLevel(dir, snprintf_s(dir->dirPath, size, size - 1, "%s/%s/%s_%d_%d_%s/%s_event_%d_%s", root,
-                                     TRACE_DIR_NAME, TRACE_PROCESS_DIR_PREFIX, TraceAttrGetPgid(),
-                                     TraceAttrGetPid(), TraceAttrGetTime(), tracerName, pid, timeStr));
+    int ret = FormatEventLevel(dir, root, timeStr, pid, tracerName);
+    if (ret >= 0 && TraceRecorderMkdir(dir->dirPath) == TRACE_SUCCESS) {
+        return TRACE_SUCCESS;
+    }
+    if (ret >= 0 && errno == ENOENT) {
+        // A parent was removed under the recorder: make them again.
+        g_parentsMade.store(false, std::memory_order_relaxed);
+        if (MakeParents(dir, root) != TRACE_SUCCESS) {
+            return TRACE_FAILURE;
+        }
+        g_parentsMade.store(true, std::memory_order_relaxed);
+        ret = FormatEventLevel(dir, root, timeStr, pid, tracerName);
+    }
+    return MakeLevel(dir, ret);
 }
 
 bool NamedInRing(const TraceRecorderMgr* mgr, const char* path)
@@ -147,6 +181,33 @@ bool NamedInRing(const TraceRecorderMgr* mgr, const char* path)
         }
     }
     return false;
+}
+
+// Removes an evicted directory: its one known event file and the directory by name, else (no file
+// known, or more in it) the directory with everything below it.
+int32_t RemoveDir(const char* dirPath, const char* knownFile)
+{
+    if (knownFile[0] != '\0' && unlink(knownFile) == 0 && rmdir(dirPath) == 0) {
+        return 0;
+    }
+    return TraceRmdir(dirPath);
+}
+
+// Notes the event file opened in the newest ring entry of its directory.
+void NoteEventFile(const TraceDirInfo* dir, const char* path)
+{
+    TraceRecorderMgr* mgr = g_recorderMgr;
+    if (mgr == nullptr) {
+        return;
+    }
+    TraceLockGuard guard(&mgr->lock);
+    for (int32_t age = 0; age < TRACE_RECORDER_DIR_NUM; ++age) {
+        const int32_t slot = (mgr->currIndex + TRACE_RECORDER_DIR_NUM - age) % TRACE_RECORDER_DIR_NUM;
+        if (mgr->dirList[slot] != nullptr && std::strcmp(mgr->dirList[slot]->dirPath, dir->dirPath) == 0) {
+            (void)strcpy_s(mgr->eventFile[slot], sizeof(mgr->eventFile[slot]), path);
+            return;
+        }
+    }
 }
 
 // The slot of the oldest entry nobody holds, counting from the oldest slot; -1 when all are held.
@@ -172,19 +233,23 @@ void EnterInRing(TraceRecorderMgr* mgr, TraceDirInfo* dir, bool held)
     const int32_t unheld = OldestUnheld(mgr, slot);
     const int32_t victim = unheld >= 0 ? unheld : slot;
     TraceDirInfo* old = mgr->dirList[victim];
+    char oldFile[TRACE_FILE_PATH_LEN];
+    std::memcpy(oldFile, mgr->eventFile[victim], sizeof(oldFile));
     for (int32_t to = victim; to != slot;) {
         const int32_t from = (to + TRACE_RECORDER_DIR_NUM - 1) % TRACE_RECORDER_DIR_NUM;
         mgr->dirList[to] = mgr->dirList[from];
         mgr->holds[to] = mgr->holds[from];
+        std::memcpy(mgr->eventFile[to], mgr->eventFile[from], sizeof(mgr->eventFile[to]));
         to = from;
     }
     mgr->dirList[slot] = dir;
     mgr->holds[slot] = held ? 1 : 0;
+    mgr->eventFile[slot][0] = '\0';
     mgr->currIndex = slot;
     if (old != nullptr && unheld < 0) {
         TRACE_LOGW("every kept dir is still being written, dir %s stays and leaves the ring.", old->dirPath);
     } else if (old != nullptr && !NamedInRing(mgr, old->dirPath)) {
-        int32_t ret = TraceRmdir(old->dirPath);
+        int32_t ret = RemoveDir(old->dirPath, oldFile);
         if (ret != 0) {
             TRACE_LOGW("remove dir %s failed, ret=%d.", old->dirPath, ret);
         } else {
@@ -209,12 +274,6 @@ TraceDirInfo* GetDir(const char* timeStr, uint32_t timeStrLen, int32_t pid, cons
     // The device trace client passes device-supplied event names here.
     if (!TraceRecorderIsPlainName(tracerName)) {
         TRACE_LOGE("invalid dir name [%s].", tracerName);
-        return nullptr;
-    }
-    if (TraceRecorderMkdir(mgr->rootPath) != TRACE_SUCCESS) {
-        TraceErrText err = TraceGetErrText();
-        TRACE_LOGE("mkdir %s failed, strerr=%s.", mgr->rootPath, err.text);
-        errno = err.code;
         return nullptr;
     }
     auto* dir = static_cast<TraceDirInfo*>(TraceMalloc(sizeof(TraceDirInfo)));
@@ -322,6 +381,7 @@ TraStatus TraceRecorderInit(void)
         return TRACE_FAILURE;
     }
     mgr->currIndex = 0;
+    g_parentsMade.store(false, std::memory_order_relaxed);
     g_recorderMgr = mgr;
     return TRACE_SUCCESS;
 }
@@ -422,6 +482,7 @@ TraStatus TraceRecorderGetEventFd(const TraceFileInfo* info, const TraceDirInfo*
     if (OpenFile(path, fd) != TRACE_SUCCESS) {
         return TRACE_FAILURE;
     }
+    NoteEventFile(dir, path);
     TRACE_LOGI("open file %s.", path);
     return TRACE_SUCCESS;
 }

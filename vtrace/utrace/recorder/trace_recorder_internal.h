@@ -20,7 +20,9 @@ typedef struct {
     char rootPath[TRACE_ROOT_PATH_LEN];
     TraceDirInfo* dirList[TRACE_RECORDER_DIR_NUM];
     int32_t holds[TRACE_RECORDER_DIR_NUM];  // writers still using each entry's directory
-    TraceLock lock;                          // serialises the ring
+    // The one event file opened in each entry's directory ("" none known), removed by name.
+    char eventFile[TRACE_RECORDER_DIR_NUM][TRACE_FILE_PATH_LEN];
+    TraceLock lock;  // serialises the ring
 } TraceRecorderMgr;
 
 extern TraceRecorderMgr* g_recorderMgr;

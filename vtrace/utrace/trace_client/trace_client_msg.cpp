@@ -102,6 +102,15 @@ TraStatus VtraceClientCreatePacket(int32_t devId, const char* value, uint32_t va
     return TRACE_SUCCESS;
 }
 
+TraceHelloMsg VtraceClientHelloMsg()
+{
+    TraceHelloMsg hello = {};
+    hello.msgType = TRACE_MSG_HELLO;
+    hello.magic = TRACE_HELLO_MAGIC;
+    hello.version = TRACE_HELLO_VERSION;
+    return hello;
+}
+
 TraStatus VtraceClientCheckHelloMsg(const TraceHelloMsg* msg, uint32_t len)
 {
     if (msg == nullptr || len < sizeof(TraceHelloMsg)) {
@@ -124,10 +133,7 @@ TraStatus VtraceClientSendHello(int32_t devId)
 TraStatus VtraceClientSendHelloUntil(int32_t devId, const std::atomic<bool>* stop)
 {
     TRACE_LOGI("send [hello] msg.");
-    TraceHelloMsg hello = {};
-    hello.msgType = TRACE_MSG_HELLO;
-    hello.magic = TRACE_HELLO_MAGIC;
-    hello.version = TRACE_HELLO_VERSION;
+    const TraceHelloMsg hello = VtraceClientHelloMsg();
     TraceHelloMsg reply[TRACE_REPLY_LEN / sizeof(TraceHelloMsg) + 1] = {};
     TraStatus ret = SendInPacket(devId, hello, "hello", [&reply, stop](const TlvReqT* req) {
         TraStatus sent = SendMsgWithReply(req, reinterpret_cast<char*>(reply), TRACE_REPLY_LEN, stop);

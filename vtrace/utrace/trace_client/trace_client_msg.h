@@ -92,6 +92,8 @@ enum class TraceRecvResult { kMessage, kNothing, kBroken };
 // The client's calls are C++ functions: the exported names carry their parameter types.
 TRACE_EXPORT TraStatus VtraceClientCreatePacket(int32_t devId, const char* value, uint32_t valueLen, void** buf,
                                                 uint32_t* bufLen);
+// The hello as host and device send it.
+TRACE_EXPORT TraceHelloMsg VtraceClientHelloMsg();
 TRACE_EXPORT TraStatus VtraceClientCheckHelloMsg(const TraceHelloMsg* msg, uint32_t len);
 TRACE_EXPORT TraStatus VtraceClientSendHello(int32_t devId);
 // The hello, whose wait for the device's reply also ends once `*stop` reads true (NULL: never).
