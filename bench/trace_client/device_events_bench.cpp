@@ -21,7 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hdc_peer.h"
@@ -138,7 +137,6 @@ void BM_DeviceEvents(benchmark::State& state)
     const std::vector<Bytes> end = Packets(BytesOf(endMsg));
     for (auto _ : state) {
         state.PauseTiming();
-        // The previous run's thread ended on its end message; this start joins it.
         if (VtraceReportStart(kDevId) != 0) {
             state.SkipWithError("start failed");
             break;
@@ -154,9 +152,8 @@ void BM_DeviceEvents(benchmark::State& state)
         }
         Send(link, end);
         // The thread ends once it has written every event before the end message.
-        while (VtraceThreadSingleTask(kDevId)) {
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
+        VtraceThreadDevGuard serial(kDevId);
+        VtraceThreadJoinTask(kDevId);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kEvents);
 }
