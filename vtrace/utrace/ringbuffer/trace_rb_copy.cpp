@@ -40,6 +40,10 @@ void TraceRbLogSort(RbLog* copy)
     const uint32_t count = copy->head.bufSize;
     const size_t size = copy->head.msgSize;
     RbSortKey* keys = TraceRbLogSortKeys(copy);
+    // A ring that has not wrapped since its creation holds its records in order already.
+    if (std::is_sorted(keys, keys + count, RbLogMsgCmp)) {
+        return;
+    }
     std::sort(keys, keys + count, RbLogMsgCmp);
     RbLogMsg* spare = TraceRbLogScratch(copy);
     for (uint32_t start = 0; start < count; ++start) {
@@ -84,7 +88,7 @@ void TraceRbLogCopyMsg(RbLog* copy, const RbLog* rb)
     for (uint32_t slot = 0; slot < rb->head.bufSize; ++slot) {
         RbLogMsg* dst = TraceRbLogMsgAt(copy, slot);
         RbSlotRead read;
-        const bool stable = TraceRbLogLoadStable(rb, slot, dst, rb->head.msgSize, &read);
+        const bool stable = TraceRbLogLoadStableRecord(rb, slot, dst, &read);
         *TraceRbLogBusyByte(dst) = stable ? 0U : 1U;
         TraceRbLogSortKeys(copy)[slot] = {stable ? TraceRbLogHeadOf(dst).cycle : UINT64_MAX,
                                           (read.index << kSlotBits) | slot};

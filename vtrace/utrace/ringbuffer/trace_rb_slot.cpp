@@ -59,21 +59,38 @@ void TraceRbLogSharedLoad(void* dst, const void* sharedSrc, size_t len)
     }
 }
 
-bool TraceRbLogLoadStable(const RbLog* rb, uint32_t slot, void* dst, size_t len, RbSlotRead* read)
+namespace {
+
+// Runs `load` between two reads of the slot's sequence; true when no writer held or changed the
+// slot meanwhile.
+template <typename Load>
+bool LoadBetweenSeqs(const RbLog* rb, uint32_t slot, RbSlotRead* read, Load load)
 {
     const uint64_t* seq = TraceRbLogSeqOf(rb, slot);
     const uint64_t before = __atomic_load_n(seq, __ATOMIC_ACQUIRE);
     // Acquire loads: one that sees a byte of a newer write also sees that write's odd sequence below.
-    TraceRbLogSharedLoad(dst, TraceRbLogMsgAt(rb, slot), len);
+    load(TraceRbLogMsgAt(rb, slot));
     const uint64_t after = __atomic_load_n(seq, __ATOMIC_RELAXED);
     read->seq = before;
     read->index = TraceRbLogSeqIndex(before);
     return before == after && before % 2 == 0;
 }
 
-RbMsgHead TraceRbLogHeadOf(const void* msg)
+}  // namespace
+
+bool TraceRbLogLoadStable(const RbLog* rb, uint32_t slot, void* dst, size_t len, RbSlotRead* read)
 {
-    RbMsgHead head;
-    std::memcpy(&head, msg, sizeof(head));
-    return head;
+    return LoadBetweenSeqs(rb, slot, read, [&](const RbLogMsg* src) { TraceRbLogSharedLoad(dst, src, len); });
 }
+
+bool TraceRbLogLoadStableRecord(const RbLog* rb, uint32_t slot, void* dst, RbSlotRead* read)
+{
+    return LoadBetweenSeqs(rb, slot, read, [&](const RbLogMsg* src) {
+        TraceRbLogSharedLoad(dst, src, sizeof(RbMsgHead));
+        // A torn head is caught by the sequences; its size is only kept inside the slot.
+        const uint32_t txtSize = TraceRbLogHeadOf(dst).txtSize;
+        TraceRbLogSharedLoad(TraceRbLogTxtOf(dst), TraceRbLogTxtOf(src),
+                             txtSize < rb->head.msgTxtSize ? txtSize : rb->head.msgTxtSize);
+    });
+}
+

@@ -6,6 +6,8 @@
 
 #include "utrace/ringbuffer/trace_rb_log.h"
 
+#include <cstring>
+
 // Sequence words of a slot: see trace_rb_log.h.
 inline uint64_t TraceRbLogSeqFilling(uint64_t index)
 {
@@ -115,6 +117,9 @@ typedef struct {
 // Copies the record in `slot` (its first `len` bytes) into `dst` and tells whether it was stable:
 // no writer held or changed it during the copy.
 bool TraceRbLogLoadStable(const RbLog* rb, uint32_t slot, void* dst, size_t len, RbSlotRead* read);
+// The same for the record's head and its text of txtSize bytes only; the rest of `dst` is left
+// as it was.
+bool TraceRbLogLoadStableRecord(const RbLog* rb, uint32_t slot, void* dst, RbSlotRead* read);
 
 // Parts of a record by byte offset: records of a ring whose size is not a multiple of 8 lie
 // unaligned, so they are never accessed through their struct members.
@@ -128,6 +133,11 @@ inline char* TraceRbLogTxtOf(const void* msg)
 }
 
 // Head fields of a record in private memory, where it may lie unaligned.
-RbMsgHead TraceRbLogHeadOf(const void* msg);
+inline RbMsgHead TraceRbLogHeadOf(const void* msg)
+{
+    RbMsgHead head;
+    std::memcpy(&head, msg, sizeof(head));
+    return head;
+}
 
 #endif

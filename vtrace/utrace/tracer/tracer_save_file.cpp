@@ -104,7 +104,7 @@ bool TracerSaveFile::Open()
     return true;
 }
 
-bool TracerSaveFile::Append(const char* data, uint32_t len)
+bool TracerSaveFile::AppendAfterFlush(const char* data, uint32_t len)
 {
     if (len > sizeof(buf_)) {
         return !failed_ && Flush() && WriteWhole(data, len);

@@ -10,6 +10,7 @@
 #include "utrace/recorder/trace_recorder.h"
 
 #include <cstdint>
+#include <cstring>
 
 class TracerSaveFile {
 public:
@@ -23,7 +24,15 @@ public:
     bool Open();
     bool IsOpen() const { return fd_ >= 0; }
     // Adds whole lines or records in file order; false once the file has failed.
-    bool Append(const char* data, uint32_t len);
+    bool Append(const char* data, uint32_t len)
+    {
+        if (failed_ || len_ + len > sizeof(buf_)) {
+            return AppendAfterFlush(data, len);
+        }
+        std::memcpy(buf_ + len_, data, len);
+        len_ += len;
+        return true;
+    }
     // Room for a whole line of at most `len` bytes (up to 4 KiB) at the end of the batch, to be
     // built in place and then committed with its length; NULL once the file has failed.
     char* Reserve(uint32_t len);
@@ -33,6 +42,7 @@ public:
     bool Finish();
 
 private:
+    bool AppendAfterFlush(const char* data, uint32_t len);
     bool Flush();
     bool WriteWhole(const char* data, uint32_t len);
     void Fail(int32_t err);
