@@ -4,11 +4,13 @@
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -179,6 +181,36 @@ TEST_F(ReceiveThread, ARestartOfOneDeviceHoldsUpNoStartOrStopOfAnother)
     EXPECT_EQ(Ends(21), 1U);
     restart.join();
     EXPECT_TRUE(WaitForLinks(20, 2));
+}
+
+TEST_F(ReceiveThread, AChildForkedWhileAnotherThreadRestartsADeviceCanUnload)
+{
+    // Real time, as above: the restart holds device 20's lock for about 1 s while it joins.
+    EndOnStop(false);
+    ASSERT_EQ(VtraceReportStart(20), 0);
+    ASSERT_TRUE(WaitForLinks(20, 1));
+    VtraceReportStop(20);
+    std::thread restart([] { EXPECT_EQ(VtraceReportStart(20), 0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t child = fork();
+    if (child == 0) {
+        VtraceClientExit();
+        _exit(VtraceThreadCheckExist(20) ? 1 : 0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        (void)waitpid(child, &status, 0);
+    }
+    restart.join();
+    EXPECT_TRUE(ended) << "the child's unload waited for a lock of the parent's restart";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(ReceiveThread, TheThreadIsJoinableWithTheCreatorsSchedulingAndItsOwnStack)

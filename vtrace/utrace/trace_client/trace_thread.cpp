@@ -3,6 +3,8 @@
 #include <atomic>
 #include <new>
 
+#include <pthread.h>
+
 #include "cbnd/cbnd.h"
 #include "utils/trace_lock.h"
 #include "utils/trace_system.h"
@@ -35,6 +37,35 @@ struct DevLock {
 };
 // One per device, never destroyed either.
 DevLock g_devLocks[TRACE_MAX_DEV_NUM];
+
+// A forked child has only the thread that forked: the table mutex is taken around fork(), and the
+// device locks, which a start in another thread may hold while it joins, are made anew in the
+// child, whose unload then takes them (it joins none of the parent's threads).
+void ForkPrepare()
+{
+    (void)TraceLockGet(&g_traceThreadMutex);
+}
+
+void ForkParent()
+{
+    (void)TraceLockRelease(&g_traceThreadMutex);
+}
+
+void ForkChild()
+{
+    for (DevLock& device : g_devLocks) {
+        (void)TraceLockInit(&device.lock);
+    }
+    (void)TraceLockRelease(&g_traceThreadMutex);
+}
+
+void InstallForkHandlers()
+{
+    int ret = pthread_atfork(ForkPrepare, ForkParent, ForkChild);
+    if (ret != 0) {
+        TRACE_LOGE("register fork handlers failed, ret=%d.", ret);
+    }
+}
 
 // Joinable, the creator's scheduling, a stack of its own size.
 zqThreadAttr RecvThreadAttr()
@@ -75,6 +106,8 @@ ThreadInfo* TakeRecord(int32_t devId)
 
 TraStatus VtraceThreadPoolInit(void)
 {
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    (void)pthread_once(&once, InstallForkHandlers);
     TraceLockGuard guard(&g_traceThreadMutex);
     if (g_traceThread != nullptr) {
         return TRACE_SUCCESS;
