@@ -40,17 +40,22 @@ protected:
         }
     }
 
-    // Objects "o0", "o1", ... each with a full ring of equal records.
-    void MakeFullObjects(bool binary)
+    // A binary layout of one field, freed after the objects that use it.
+    TraceStructEntry* Layout()
     {
-        TraceAttr attr = {false, 0, 0, nullptr};
-        if (binary) {
+        if (layout_ == nullptr) {
             layout_ = new TraceStructEntry{};
             layout_->list = VtraceStructEntryListInit();
             VtraceStructEntryName(layout_, "full");
             VtraceStructItemSet(layout_, "payload", 0, 0, 100, 100);
-            attr.handle = layout_;
         }
+        return layout_;
+    }
+
+    // Objects "o0", "o1", ... each with a full ring of equal records.
+    void MakeFullObjects(bool binary)
+    {
+        TraceAttr attr = {false, 0, 0, binary ? Layout() : nullptr};
         for (int i = 0; i < kObjects; ++i) {
             TraHandle h = VtraceCreateWithAttr(TRACER_TYPE_SCHEDULE, ("o" + std::to_string(i)).c_str(), &attr);
             for (int r = 0; r < kRecords; ++r) {
@@ -130,6 +135,30 @@ TEST_P(FillingFileSystemTest, SaveFailsAndNamesEveryObjectLeftOutWithItsErrno)
 }
 
 INSTANTIATE_TEST_SUITE_P(TextAndBinary, FillingFileSystemTest, ::testing::Bool());
+
+// Two binary objects of one name share a file. The first ends 56 bytes short of a 4 KiB boundary,
+// so the second's first batch is its header alone; when the next batch finds no room, the file is
+// cut back to the first object's section, not left with a header whose fields and records are gone.
+TEST_F(TracerSaveFailureTest, HeaderCountsAsWrittenOnlyWithItsFirstRecord)
+{
+    TraceAttr attr = {false, 4, 1024, Layout()};
+    const std::string record(968, 'r');  // 56 + 48 + 4 * (16 + 968) = 4096 - 56
+    for (int i = 0; i < 2; ++i) {
+        TraHandle h = VtraceCreateWithAttr(TRACER_TYPE_SCHEDULE, "twin", &attr);
+        for (int r = 0; r < 4; ++r) {
+            ASSERT_EQ(VtraceSubmit(h, record.data(), static_cast<uint32_t>(record.size())), 0);
+        }
+    }
+    zqos_standin::SetWriteRoom(4096 + 10);
+    EXPECT_EQ(VtraceSave(TRACER_TYPE_SCHEDULE, false), -1);
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "save object twin failed, errno=28,"), 1);
+    std::vector<std::string> files = vtrace_test::FindFiles(Root(), "schedule_tracer_twin.bin");
+    ASSERT_EQ(files.size(), 1U);
+    vtrace_test::BinFile file = vtrace_test::ParseBinFile(vtrace_test::ReadFile(files[0]));
+    ASSERT_TRUE(file.ok);
+    ASSERT_EQ(file.sections.size(), 1U);
+    EXPECT_EQ(file.sections[0].records.size(), 4U);
+}
 
 // The same on a real file system of 64 KiB, where this process may mount one.
 TEST_F(TracerSaveFailureTest, SaveIntoAFullTmpfsFailsAndLeavesWholeLines)

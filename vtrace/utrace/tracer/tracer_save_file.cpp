@@ -101,43 +101,36 @@ bool TracerSaveFile::Open()
         Fail(TraceGetErrorCode());
         return false;
     }
+    landed_ = end_;
+    boundary_ = end_;
+    batch_ = static_cast<uint32_t>(kBatch - end_ % kBatch);
     return true;
 }
 
-bool TracerSaveFile::AppendAfterFlush(const char* data, uint32_t len)
+bool TracerSaveFile::WriteBatch(uint64_t boundaryBefore)
 {
-    if (len > sizeof(buf_)) {
-        return !failed_ && Flush() && WriteWhole(data, len);
-    }
-    char* room = Reserve(len);
-    if (room == nullptr) {
+    const uint32_t batch = batch_;
+    if (!WriteWhole(buf_, batch)) {
         return false;
     }
-    std::memcpy(room, data, len);
-    Commit(len);
+    // What stays behind is the rest of the last add only, so the whole units that landed end
+    // either with that add or before it.
+    landed_ = boundary_ <= end_ ? boundary_ : boundaryBefore;
+    len_ -= batch;
+    std::memmove(buf_, buf_ + batch, len_);
+    batch_ = kBatch;
     return true;
-}
-
-char* TracerSaveFile::Reserve(uint32_t len)
-{
-    if (failed_ || (len_ + len > sizeof(buf_) && !Flush())) {
-        return nullptr;
-    }
-    return buf_ + len_;
 }
 
 bool TracerSaveFile::Finish()
 {
-    const bool ok = !failed_ && Flush();
+    bool ok = !failed_;
+    if (ok && len_ != 0 && fd_ >= 0) {
+        ok = WriteWhole(buf_, len_);
+    }
+    len_ = 0;
     TraceClose(&fd_);
     return ok;
-}
-
-bool TracerSaveFile::Flush()
-{
-    const uint32_t len = len_;
-    len_ = 0;
-    return len == 0 || fd_ < 0 || WriteWhole(buf_, len);
 }
 
 bool TracerSaveFile::WriteWhole(const char* data, uint32_t len)
@@ -154,7 +147,7 @@ bool TracerSaveFile::WriteWhole(const char* data, uint32_t len)
         const int32_t err = TraceGetErrorCode();
         uint64_t size = 0;
         if (err != 0 || !FileSize(fd_, &size) || size <= end_ + done || size - end_ >= len) {
-            (void)ftruncate(fd_, static_cast<off_t>(end_));
+            (void)ftruncate(fd_, static_cast<off_t>(landed_));
             Fail(err);
             return false;
         }

@@ -1,13 +1,15 @@
 #ifndef VTRACE_UTRACE_TRACER_TRACER_SAVE_FILE_H
 #define VTRACE_UTRACE_TRACER_TRACER_SAVE_FILE_H
 
-// One object's file in a normal save, in the directory that the save's time string names. Whole
-// lines and records are gathered into batches of up to 4 KiB, one write call each. A batch that
-// does not land whole is cut off again, so the file ends after its last whole line or record; the
-// file then takes nothing more and its save has failed, with an error record naming the object and
-// the errno. Used under the tracer lock only.
+// One object's file in a normal save, in the directory that the save's time string names. Lines
+// and records are gathered into batches that each end on a 4 KiB boundary of the file (whole page
+// writes cost the file system least), one write call each; a line or record may span two batches.
+// When a batch does not land whole, the file is cut back to the end of its last whole line or
+// record that did land; the file then takes nothing more and its save has failed, with an error
+// record naming the object and the errno. Used under the tracer lock only.
 
 #include "utrace/recorder/trace_recorder.h"
+#include "utrace/tracer/tracer_schedule.h"
 
 #include <cstdint>
 #include <cstring>
@@ -23,27 +25,39 @@ public:
     // directory or the file cannot be made.
     bool Open();
     bool IsOpen() const { return fd_ >= 0; }
-    // Adds whole lines or records in file order; false once the file has failed.
-    bool Append(const char* data, uint32_t len)
+    // Adds one line or record of at most TRACER_LINE_LEN bytes in file order, or with `whole`
+    // false a piece of the unit that the next whole add completes (a file's header before its
+    // first record); false once the file has failed.
+    bool Append(const char* data, uint32_t len, bool whole = true)
     {
-        if (failed_ || len_ + len > sizeof(buf_)) {
-            return AppendAfterFlush(data, len);
+        if (failed_) {
+            return false;
         }
         std::memcpy(buf_ + len_, data, len);
-        len_ += len;
-        return true;
+        return Added(len, whole);
     }
-    // Room for a whole line of at most `len` bytes (up to 4 KiB) at the end of the batch, to be
-    // built in place and then committed with its length; NULL once the file has failed.
-    char* Reserve(uint32_t len);
-    void Commit(uint32_t len) { len_ += len; }
+    // Room for a whole line of at most TRACER_LINE_LEN bytes, built in place and then committed
+    // with its length; NULL once the file has failed.
+    char* Reserve() { return failed_ ? nullptr : buf_ + len_; }
+    bool Commit(uint32_t len) { return Added(len, true); }
     // Writes what is gathered and closes the file; false when any of it could not be made or
     // written whole.
     bool Finish();
 
 private:
-    bool AppendAfterFlush(const char* data, uint32_t len);
-    bool Flush();
+    static constexpr uint32_t kBatch = 4096;
+
+    // Less than a batch is ever kept, so a unit of TRACER_LINE_LEN bytes always has room behind it.
+    bool Added(uint32_t len, bool whole)
+    {
+        const uint64_t before = boundary_;
+        len_ += len;
+        if (whole) {
+            boundary_ = end_ + len_;
+        }
+        return len_ < batch_ || WriteBatch(before);
+    }
+    bool WriteBatch(uint64_t boundaryBefore);
     bool WriteWhole(const char* data, uint32_t len);
     void Fail(int32_t err);
 
@@ -51,9 +65,12 @@ private:
     const char* saveTime_;
     int32_t fd_ = -1;
     bool failed_ = false;
-    uint64_t end_ = 0;  // file size after the last whole batch
+    uint64_t end_ = 0;       // file size: what has landed
+    uint64_t landed_ = 0;    // end of the last whole line or record that has landed
+    uint64_t boundary_ = 0;  // end of the last whole line or record added
+    uint32_t batch_ = kBatch;  // bytes up to the next 4 KiB boundary of the file
     uint32_t len_ = 0;
-    char buf_[4096];
+    char buf_[kBatch + TRACER_LINE_LEN];
 };
 
 #endif

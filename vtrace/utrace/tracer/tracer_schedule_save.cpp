@@ -10,9 +10,10 @@
 
 namespace {
 
-bool AppendTo(void* sink, const char* data, uint32_t len)
+// The header and field descriptions are one unit with the file's first record.
+bool AppendPiece(void* sink, const char* data, uint32_t len)
 {
-    return static_cast<TracerSaveFile*>(sink)->Append(data, len);
+    return static_cast<TracerSaveFile*>(sink)->Append(data, len, false);
 }
 
 // Time strings of the records of one object: the local date and time are converted once per
@@ -83,14 +84,16 @@ bool TracerScheduleSaveObjData(RbLog* copy, const char* objName, const char* sav
             }
             break;
         }
-        char* line = file.IsOpen() || file.Open() ? file.Reserve(TRACER_LINE_LEN) : nullptr;
+        char* line = file.IsOpen() || file.Open() ? file.Reserve() : nullptr;
         if (line == nullptr) {
             break;
         }
         std::memcpy(line, timeText, sizeof(timeText));
         const uint32_t txtRoom = head.txtSize < room ? head.txtSize : room;
-        file.Commit(TRACER_TIME_TEXT_LEN +
-                    TracerScheduleLineText(line + TRACER_TIME_TEXT_LEN, record + sizeof(RbMsgHead), txtRoom));
+        if (!file.Commit(TRACER_TIME_TEXT_LEN + TracerScheduleLineText(line + TRACER_TIME_TEXT_LEN,
+                                                                      record + sizeof(RbMsgHead), txtRoom))) {
+            break;
+        }
     }
     return file.Finish();
 }
@@ -112,7 +115,7 @@ bool TracerScheduleSaveObjBinData(RbLog* copy, const char* objName, const char* 
             if (!file.Open()) {
                 break;
             }
-            TracerStructResult written = TracerScheduleSaveStruct(copy, AppendTo, &file);
+            TracerStructResult written = TracerScheduleSaveStruct(copy, AppendPiece, &file);
             if (written != TRACER_STRUCT_OK) {
                 if (written == TRACER_STRUCT_CTRL_FAILED) {
                     TRACE_LOGE("write log ctrl failed, object name=%s.", objName);
