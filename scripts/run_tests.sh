@@ -93,6 +93,10 @@ run_unprivileged() {
 if [ -x build/native/bin/vtrace_util_tests ]; then
   run_unprivileged build/native/bin/vtrace_util_tests TraceRecorderTest.ReadOnlyWorkPathFallsBackToTheDefault
 fi
+# Where no read-only file system can be mounted, a root without write permission stands in.
+if [ -x build/native/bin/vtrace_tracer_tests ]; then
+  run_unprivileged build/native/bin/vtrace_tracer_tests TracerSaveFailureTest.SaveUnderAReadOnlyRootFailsForEachObject
+fi
 
 san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
