@@ -1,10 +1,17 @@
-// Steps inside a destroy that the library's exports do not reach: this program links the
-// library's objects, not the shared library.
+// Steps inside the library that its exports do not reach (a destroy half done, the recorder's ring
+// lock held by another thread): this program links the library's objects, not the shared library.
 #include "trace_library_setup.h"
+#include "utils/trace_system.h"
+#include "utrace/recorder/trace_recorder_internal.h"
 #include "utrace/tracer/tracer_schedule.h"
 #include "utrace/vtrace_api.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -34,6 +41,34 @@ TEST_F(TracerStepTest, DestroyOfAnObjectAlreadyBeingDestroyedIsRefused)
     TraHandle later = early > 0 ? early : VtraceCreate(TRACER_TYPE_SCHEDULE, "later");
     ASSERT_EQ(later, twice);
     EXPECT_EQ(VtraceSubmit(later, "alive", 5), 0);
+}
+
+TEST_F(TracerStepTest, ChildForkedWhileAnotherThreadHoldsTheRecorderRingMakesItsDirectory)
+{
+    // Another thread inside the ring (as a device receive thread entering its event directory is)
+    // when this one forks: the child must not inherit the lock held.
+    std::atomic<bool> holding{false};
+    std::thread holder([&holding] {
+        (void)TraceLockGet(&g_recorderMgr->lock);
+        holding.store(true, std::memory_order_release);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        (void)TraceLockRelease(&g_recorderMgr->lock);
+    });
+    while (!holding.load(std::memory_order_acquire)) {
+        std::this_thread::yield();
+    }
+    vtrace_test::ChildExit exit = vtrace_test::RunInChildWithin(5, [] {
+        const char time[] = "20261227010203";
+        TraceDirInfo* dir = TraceRecorderGetDir(time, static_cast<uint32_t>(std::strlen(time)), 7, "forked");
+        if (dir == nullptr) {
+            return 1;
+        }
+        TraceFree(dir);
+        return 0;
+    });
+    holder.join();
+    EXPECT_FALSE(exit.timedOut) << "the child waited for a lock no thread of its own holds";
+    EXPECT_EQ(exit.code, 0);
 }
 
 }  // namespace

@@ -401,6 +401,22 @@ void TraceRecorderExit(void)
     TraceFree(mgr);
 }
 
+void TraceRecorderForkLock()
+{
+    TraceRecorderMgr* mgr = g_recorderMgr;
+    if (mgr != nullptr) {
+        (void)TraceLockGet(&mgr->lock);
+    }
+}
+
+void TraceRecorderForkUnlock()
+{
+    TraceRecorderMgr* mgr = g_recorderMgr;
+    if (mgr != nullptr) {
+        (void)TraceLockRelease(&mgr->lock);
+    }
+}
+
 const char* TraceRecorderGetRoot(void)
 {
     return g_recorderMgr != nullptr ? g_recorderMgr->rootPath : nullptr;

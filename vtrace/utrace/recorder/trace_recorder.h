@@ -66,4 +66,10 @@ TRACE_EXPORT TraStatus TraceRecorderSafeGetFd(const char* timeStr, uint32_t time
 TRACE_EXPORT TraStatus TraceRecorderWrite(int32_t fd, const char* msg, uint32_t len);
 }
 
+// Taken by the forking thread around fork(), after the tracer locks, so that a child never inherits
+// the ring's lock held by a thread it does not have (a device receive thread entering its event
+// directory, say).
+void TraceRecorderForkLock();
+void TraceRecorderForkUnlock();
+
 #endif

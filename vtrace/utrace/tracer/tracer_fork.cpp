@@ -1,8 +1,10 @@
-// A forked child has only the thread that forked. The event lock and the tracer locks are taken
-// around fork(), so that the child never inherits one held by a thread it does not have, and the
-// child drops the in-flight counts of the parent's other threads, which never leave their objects
-// there: otherwise its destroys and its unload would wait for them for good.
+// A forked child has only the thread that forked. The event lock, the tracer locks and the
+// recorder's ring lock are taken around fork(), in the order the library nests them, so that the
+// child never inherits one held by a thread it does not have, and the child drops the in-flight
+// counts of the parent's other threads, which never leave their objects there: otherwise its
+// destroys and its unload would wait for them for good.
 #include "utrace/event/trace_event.h"
+#include "utrace/recorder/trace_recorder.h"
 #include "utrace/tracer/tracer.h"
 #include "utrace/util/trace_log.h"
 
@@ -24,10 +26,12 @@ void ForkPrepare()
             (void)TraceLockGet(&mgr->lock);
         }
     }
+    TraceRecorderForkLock();
 }
 
 void ReleaseTracerLocks()
 {
+    TraceRecorderForkUnlock();
     for (Tracer& tracer : g_tracers) {
         TracerMgr* mgr = MgrOf(tracer);
         if (mgr != nullptr) {
