@@ -83,9 +83,21 @@ void TraceRbLogCopyCtrl(RbLog* copy, const RbLog* rb)
     dst.errCount = __atomic_load_n(&src.errCount, __ATOMIC_RELAXED);
 }
 
+// How many slots ahead the copy asks for the live ring's lines: a ring saved is mostly out of cache,
+// and the loads of each slot wait on its sequence word before its record.
+constexpr uint32_t kPrefetchSlots = 16;
+
 void TraceRbLogCopyMsg(RbLog* copy, const RbLog* rb)
 {
-    for (uint32_t slot = 0; slot < rb->head.bufSize; ++slot) {
+    const uint32_t count = rb->head.bufSize;
+    for (uint32_t slot = 0; slot < count; ++slot) {
+        if (slot + kPrefetchSlots < count) {
+            const auto* ahead = reinterpret_cast<const uint8_t*>(TraceRbLogMsgAt(rb, slot + kPrefetchSlots));
+            for (uint32_t at = 0; at < rb->head.msgSize; at += TRACE_CACHE_LINE) {
+                __builtin_prefetch(ahead + at);
+            }
+            __builtin_prefetch(TraceRbLogSeqOf(rb, slot + kPrefetchSlots));
+        }
         RbLogMsg* dst = TraceRbLogMsgAt(copy, slot);
         RbSlotRead read;
         const bool stable = TraceRbLogLoadStableRecord(rb, slot, dst, &read);
