@@ -259,10 +259,7 @@ TraStatus TracerSaveBoundObj(TraHandle handle, TraEventHandle eventHandle, char*
         return TRACE_FAILURE;
     }
     char timeStr[TRACE_TIME_STR_LEN] = {};
-    TraStatus ret = TimestampToFileStr(GetRealTime(), timeStr, sizeof(timeStr));
-    if (ret != TRACE_SUCCESS) {
-        TraceErrText err = TraceGetErrText();
-        TRACE_LOGE("get time string failed, ret=%d, strerr=%s.", ret, err.text);
+    if (!TracerScheduleSaveTimeStr(timeStr)) {
         return TRACE_FAILURE;
     }
     // The binding is judged under the lock that destroy takes, so an object destroyed after the

@@ -17,27 +17,27 @@ TracerMgr* MgrOf(const Tracer& tracer)
     return __atomic_load_n(&tracer.mgr, __ATOMIC_ACQUIRE);
 }
 
-void ForkPrepare()
+void ForEachTracerLock(TraStatus (*op)(TraceLock*))
 {
-    TraceEventForkLock();
     for (Tracer& tracer : g_tracers) {
         TracerMgr* mgr = MgrOf(tracer);
         if (mgr != nullptr) {
-            (void)TraceLockGet(&mgr->lock);
+            (void)op(&mgr->lock);
         }
     }
+}
+
+void ForkPrepare()
+{
+    TraceEventForkLock();
+    ForEachTracerLock(TraceLockGet);
     TraceRecorderForkLock();
 }
 
 void ReleaseTracerLocks()
 {
     TraceRecorderForkUnlock();
-    for (Tracer& tracer : g_tracers) {
-        TracerMgr* mgr = MgrOf(tracer);
-        if (mgr != nullptr) {
-            (void)TraceLockRelease(&mgr->lock);
-        }
-    }
+    ForEachTracerLock(TraceLockRelease);
     TraceEventForkUnlock();
 }
 

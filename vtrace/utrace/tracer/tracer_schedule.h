@@ -33,6 +33,9 @@ TraStatus TracerScheduleObjDestroy(Tracer* tracer, TraHandle handle);
 TraStatus TracerScheduleObjRetire(TracerMgr* mgr, TraHandle handle);
 TraStatus TracerScheduleObjProbe(TracerMgr* mgr);
 
+// The time string of a save made now, for TracerScheduleSaveObject; false (with a record) when the
+// clock cannot be read or formatted.
+bool TracerScheduleSaveTimeStr(char* timeStr);
 // Normal saves, under the tracer lock: `obj` NULL saves every slot.
 TraStatus TracerScheduleSave(Tracer* tracer, TracerObject* obj);
 // Save of an object being destroyed, into a directory of its own.

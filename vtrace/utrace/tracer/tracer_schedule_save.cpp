@@ -173,7 +173,14 @@ TraStatus SaveFromCopy(const TracerObject* obj, const char* saveTime)
     return saved ? TRACE_SUCCESS : TRACE_FAILURE;
 }
 
-bool MakeTimeStr(char* timeStr)
+bool IsOwnWorking(const TracerObject* obj)
+{
+    return __atomic_load_n(&obj->status, __ATOMIC_RELAXED) == OBJ_STATUS_WORKING && obj->pid == TraceGetPid();
+}
+
+}  // namespace
+
+bool TracerScheduleSaveTimeStr(char* timeStr)
 {
     TraStatus ret = TimestampToFileStr(GetRealTime(), timeStr, TRACE_TIME_STR_LEN);
     if (ret != TRACE_SUCCESS) {
@@ -183,13 +190,6 @@ bool MakeTimeStr(char* timeStr)
     }
     return true;
 }
-
-bool IsOwnWorking(const TracerObject* obj)
-{
-    return __atomic_load_n(&obj->status, __ATOMIC_RELAXED) == OBJ_STATUS_WORKING && obj->pid == TraceGetPid();
-}
-
-}  // namespace
 
 void TracerScheduleSaveRelease(void)
 {
@@ -210,7 +210,7 @@ TraStatus TracerScheduleSaveObject(TracerObject* obj, const char* timestamp)
 TraStatus TracerScheduleSave(Tracer* tracer, TracerObject* obj)
 {
     char timeStr[TRACE_TIME_STR_LEN] = {};
-    if (!MakeTimeStr(timeStr)) {
+    if (!TracerScheduleSaveTimeStr(timeStr)) {
         return TRACE_FAILURE;
     }
     TracerMgr* mgr = __atomic_load_n(&tracer->mgr, __ATOMIC_ACQUIRE);
@@ -236,7 +236,7 @@ TraStatus TracerScheduleExitSave(const TracerObject* obj)
         return TRACE_FAILURE;
     }
     char timeStr[TRACE_TIME_STR_LEN] = {};
-    if (!MakeTimeStr(timeStr)) {
+    if (!TracerScheduleSaveTimeStr(timeStr)) {
         return TRACE_FAILURE;
     }
     return SaveFromCopy(obj, timeStr);
