@@ -87,23 +87,54 @@ void TraceRbLogCopyCtrl(RbLog* copy, const RbLog* rb)
 // and the loads of each slot wait on its sequence word before its record.
 constexpr uint32_t kPrefetchSlots = 16;
 
+void TraceRbLogPrefetchSlot(const RbSlotMap& map, uint32_t slot)
+{
+    const auto* record = reinterpret_cast<const uint8_t*>(map.Record(slot));
+    for (size_t at = 0; at < map.msgSize; at += TRACE_CACHE_LINE) {
+        __builtin_prefetch(record + at);
+    }
+    __builtin_prefetch(map.Seq(slot));
+}
+
+// Copies the head and text of the record in `slot` into `dst` while it stays stable. In a ring of
+// whole words the text is loaded up to its last word, which lies inside the record's room.
+bool TraceRbLogLoadRecord(const RbSlotMap& map, uint32_t slot, uint32_t textRoom, bool whole, uint8_t* dst,
+                          RbSlotRead* read)
+{
+    return TraceRbLogLoadBetweenSeqs(map, slot, read, [&](const RbLogMsg* src) {
+        TraceRbLogSharedLoad(dst, src, sizeof(RbMsgHead));
+        // A torn head is caught by the sequences; its size is only kept inside the slot.
+        const uint32_t txtSize = TraceRbLogHeadOf(dst).txtSize;
+        size_t len = txtSize < textRoom ? txtSize : textRoom;
+        if (whole) {
+            len = (len + sizeof(uint64_t) - 1U) & ~(sizeof(uint64_t) - 1U);
+        }
+        TraceRbLogSharedLoad(TraceRbLogTxtOf(dst), TraceRbLogTxtOf(src), len);
+    });
+}
+
+// Copies the slots oldest first: a ring that went round then lies in the copy in write order,
+// which is mostly time order, and needs no sort.
 void TraceRbLogCopyMsg(RbLog* copy, const RbLog* rb)
 {
-    const uint32_t count = rb->head.bufSize;
-    for (uint32_t slot = 0; slot < count; ++slot) {
-        if (slot + kPrefetchSlots < count) {
-            const auto* ahead = reinterpret_cast<const uint8_t*>(TraceRbLogMsgAt(rb, slot + kPrefetchSlots));
-            for (uint32_t at = 0; at < rb->head.msgSize; at += TRACE_CACHE_LINE) {
-                __builtin_prefetch(ahead + at);
-            }
-            __builtin_prefetch(TraceRbLogSeqOf(rb, slot + kPrefetchSlots));
+    const RbSlotMap live = TraceRbLogSlotMap(rb);
+    const uint32_t count = copy->head.bufSize;
+    const uint32_t mask = copy->head.mask;
+    const uint32_t textRoom = copy->head.msgTxtSize;
+    const bool whole = live.msgSize % sizeof(uint64_t) == 0;
+    const uint64_t written = copy->head.writeIdx;
+    const uint32_t first = written > count ? static_cast<uint32_t>(written) & mask : 0U;
+    uint8_t* out = TraceRbLogRecords(copy);
+    RbSortKey* keys = TraceRbLogSortKeys(copy);
+    for (uint32_t pos = 0; pos < count; ++pos, out += live.msgSize) {
+        const uint32_t slot = (first + pos) & mask;
+        if (pos + kPrefetchSlots < count) {
+            TraceRbLogPrefetchSlot(live, (slot + kPrefetchSlots) & mask);
         }
-        RbLogMsg* dst = TraceRbLogMsgAt(copy, slot);
         RbSlotRead read;
-        const bool stable = TraceRbLogLoadStableRecord(rb, slot, dst, &read);
-        *TraceRbLogBusyByte(dst) = stable ? 0U : 1U;
-        TraceRbLogSortKeys(copy)[slot] = {stable ? TraceRbLogHeadOf(dst).cycle : UINT64_MAX,
-                                          (read.index << kSlotBits) | slot};
+        const bool stable = TraceRbLogLoadRecord(live, slot, textRoom, whole, out, &read);
+        *TraceRbLogBusyByte(out) = stable ? 0U : 1U;
+        keys[pos] = {stable ? TraceRbLogHeadOf(out).cycle : UINT64_MAX, (read.index << kSlotBits) | pos};
     }
 }
 

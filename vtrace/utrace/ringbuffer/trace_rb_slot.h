@@ -60,14 +60,35 @@ inline void* TraceRbLogSeqArea(const RbLog* rb)
            TraceRbLogSeqAreaOffset(rb->head.bufSize, rb->head.msgSize);
 }
 
-// The sequence word of `slot`. Neighbouring slots' words lie on different cache lines: slot s sits
-// on line s mod (number of lines), so writers on neighbouring indices never share one.
-inline uint64_t* TraceRbLogSeqOf(const RbLog* rb, uint32_t slot)
+// Where the records and sequence words of a ring lie, read once for a pass over its slots.
+// Neighbouring slots' words lie on different cache lines: slot s sits on line s mod (number of
+// lines), so writers on neighbouring indices never share one.
+struct RbSlotMap {
+    uint8_t* records;
+    uint64_t* seqs;
+    size_t msgSize;
+    uint32_t lineMask;
+    uint32_t lineShift;
+
+    RbLogMsg* Record(uint32_t slot) const { return reinterpret_cast<RbLogMsg*>(records + msgSize * slot); }
+    uint64_t* Seq(uint32_t slot) const
+    {
+        return seqs + static_cast<size_t>(slot & lineMask) * (TRACE_CACHE_LINE / sizeof(uint64_t)) +
+               (slot >> lineShift);
+    }
+};
+
+inline RbSlotMap TraceRbLogSlotMap(const RbLog* rb)
 {
     const uint32_t lines = TraceRbLogSeqLines(rb->head.bufSize);
-    const size_t word = static_cast<size_t>(slot & (lines - 1U)) * (TRACE_CACHE_LINE / sizeof(uint64_t)) +
-                        (slot >> __builtin_ctz(lines));
-    return static_cast<uint64_t*>(TraceRbLogSeqArea(rb)) + word;
+    return {TraceRbLogRecords(rb), static_cast<uint64_t*>(TraceRbLogSeqArea(rb)), rb->head.msgSize, lines - 1U,
+            static_cast<uint32_t>(__builtin_ctz(lines))};
+}
+
+// The sequence word of `slot`.
+inline uint64_t* TraceRbLogSeqOf(const RbLog* rb, uint32_t slot)
+{
+    return TraceRbLogSlotMap(rb).Seq(slot);
 }
 
 // One record after the sequence area: the signal path's copy of the record it hands out.
@@ -106,7 +127,21 @@ inline void TraceRbLogSharedStore(void* sharedDst, const void* src, size_t len)
         __atomic_store_n(d++, *s++, __ATOMIC_RELEASE);
     }
 }
-void TraceRbLogSharedLoad(void* dst, const void* sharedSrc, size_t len);
+inline void TraceRbLogSharedLoad(void* dst, const void* sharedSrc, size_t len)
+{
+    auto* d = static_cast<uint8_t*>(dst);
+    auto* s = static_cast<const uint8_t*>(sharedSrc);
+    for (; len > 0 && reinterpret_cast<uintptr_t>(s) % sizeof(uint64_t) != 0; --len) {
+        *d++ = __atomic_load_n(s++, __ATOMIC_ACQUIRE);
+    }
+    for (; len >= sizeof(uint64_t); len -= sizeof(uint64_t), d += sizeof(uint64_t), s += sizeof(uint64_t)) {
+        const uint64_t word = __atomic_load_n(reinterpret_cast<const uint64_t*>(s), __ATOMIC_ACQUIRE);
+        __builtin_memcpy(d, &word, sizeof(word));
+    }
+    for (; len > 0; --len) {
+        *d++ = __atomic_load_n(s++, __ATOMIC_ACQUIRE);
+    }
+}
 
 // A record as read from a live slot.
 typedef struct {
@@ -114,13 +149,24 @@ typedef struct {
     uint64_t index;  // write index of the record
 } RbSlotRead;
 
+// Runs `load` on the record in `slot` between two reads of the slot's sequence; true when no writer
+// held or changed the slot meanwhile.
+template <typename Load>
+inline bool TraceRbLogLoadBetweenSeqs(const RbSlotMap& map, uint32_t slot, RbSlotRead* read, Load load)
+{
+    const uint64_t* seq = map.Seq(slot);
+    const uint64_t before = __atomic_load_n(seq, __ATOMIC_ACQUIRE);
+    // Acquire loads: one that sees a byte of a newer write also sees that write's odd sequence below.
+    load(map.Record(slot));
+    const uint64_t after = __atomic_load_n(seq, __ATOMIC_RELAXED);
+    read->seq = before;
+    read->index = TraceRbLogSeqIndex(before);
+    return before == after && before % 2 == 0;
+}
+
 // Copies the record in `slot` (its first `len` bytes) into `dst` and tells whether it was stable:
 // no writer held or changed it during the copy.
 bool TraceRbLogLoadStable(const RbLog* rb, uint32_t slot, void* dst, size_t len, RbSlotRead* read);
-// The same for the record's head and its text of txtSize bytes only; the rest of `dst` is left
-// as it was.
-bool TraceRbLogLoadStableRecord(const RbLog* rb, uint32_t slot, void* dst, RbSlotRead* read);
-
 // Parts of a record by byte offset: records of a ring whose size is not a multiple of 8 lie
 // unaligned, so they are never accessed through their struct members.
 inline uint8_t* TraceRbLogBusyByte(const void* msg)
