@@ -60,6 +60,12 @@ private:
     TraceDirInfo dir_ = {};
 };
 
+char* TheBatch()
+{
+    static char batch[TracerSaveFile::kBufferSize];
+    return batch;
+}
+
 bool FileSize(int32_t fd, uint64_t* size)
 {
     struct stat st;
@@ -73,7 +79,7 @@ bool FileSize(int32_t fd, uint64_t* size)
 }  // namespace
 
 TracerSaveFile::TracerSaveFile(const char* objName, const char* suffix, const char* saveTime)
-    : info_{TRACER_SCHEDULE_NAME, objName, suffix}, saveTime_(saveTime)
+    : info_{TRACER_SCHEDULE_NAME, objName, suffix}, saveTime_(saveTime), buf_(TheBatch())
 {
 }
 

@@ -2,11 +2,14 @@
 #define VTRACE_UTRACE_TRACER_TRACER_SAVE_FILE_H
 
 // One object's file in a normal save, in the directory that the save's time string names. Lines
-// and records are gathered into batches that each end on a 4 KiB boundary of the file (whole page
-// writes cost the file system least), one write call each; a line or record may span two batches.
+// and records are gathered into batches that each end on a 64 KiB boundary of the file, one write
+// call each: a write that fills whole runs of pages lets the kernel take large page-cache folios,
+// and at 4 KiB a write call costs about twice as much kernel time per byte. A line or record may
+// span two batches.
 // When a batch does not land whole, the file is cut back to the end of its last whole line or
 // record that did land; the file then takes nothing more and its save has failed, with an error
-// record naming the object and the errno. Used under the tracer lock only.
+// record naming the object and the errno. Used under the tracer lock only, one file at a time: they
+// all gather into one batch buffer, kept off the stack of the saving thread.
 
 #include "utrace/recorder/trace_recorder.h"
 #include "utrace/tracer/tracer_schedule.h"
@@ -16,6 +19,10 @@
 
 class TracerSaveFile {
 public:
+    static constexpr uint32_t kBatch = 64U * 1024U;
+    // A batch and the line or record that completes it.
+    static constexpr uint32_t kBufferSize = kBatch + TRACER_LINE_LEN;
+
     TracerSaveFile(const char* objName, const char* suffix, const char* saveTime);
     ~TracerSaveFile();
     TracerSaveFile(const TracerSaveFile&) = delete;
@@ -45,8 +52,6 @@ public:
     bool Finish();
 
 private:
-    static constexpr uint32_t kBatch = 4096;
-
     // Less than a batch is ever kept, so a unit of TRACER_LINE_LEN bytes always has room behind it.
     bool Added(uint32_t len, bool whole)
     {
@@ -68,9 +73,9 @@ private:
     uint64_t end_ = 0;       // file size: what has landed
     uint64_t landed_ = 0;    // end of the last whole line or record that has landed
     uint64_t boundary_ = 0;  // end of the last whole line or record added
-    uint32_t batch_ = kBatch;  // bytes up to the next 4 KiB boundary of the file
+    uint32_t batch_ = kBatch;  // bytes up to the next batch boundary of the file
     uint32_t len_ = 0;
-    char buf_[kBatch + TRACER_LINE_LEN];
+    char* buf_;  // kBufferSize bytes
 };
 
 #endif
