@@ -20,8 +20,9 @@ bool AppendPiece(void* sink, const char* data, uint32_t len)
 // second and only the sub-second digits written per record, the same bytes as TimestampToStr.
 class LineTime {
 public:
-    // The 28 characters for `timestamp` into `out`.
-    TraStatus Format(uint64_t timestamp, char* out)
+    // Readies the date and time of `timestamp`'s second: a local-time conversion when the second
+    // is not the last one's.
+    TraStatus Prepare(uint64_t timestamp)
     {
         const uint64_t second = timestamp / kNsPerSec;
         if (!valid_ || second != second_) {
@@ -34,6 +35,12 @@ public:
             second_ = second;
             valid_ = true;
         }
+        return TRACE_SUCCESS;
+    }
+
+    // The 28 characters for `timestamp`, prepared last, into `out`.
+    void Write(uint64_t timestamp, char* out) const
+    {
         std::memcpy(out, prefix_, sizeof(prefix_));
         const uint64_t rest = timestamp % kNsPerSec;
         char* digits = out + sizeof(prefix_);
@@ -41,7 +48,6 @@ public:
         digits[3] = '.';
         PutDigits(digits + 4, (rest / 1000U) % 1000U);
         digits[7] = ' ';
-        return TRACE_SUCCESS;
     }
 
 private:
@@ -72,11 +78,12 @@ bool TracerScheduleSaveObjData(RbLog* copy, const char* objName, const char* sav
         char* record = nullptr;
         uint32_t len = 0;
         RbMsgHead head = {};
-        char timeText[TRACER_TIME_TEXT_LEN];
+        uint64_t time = 0;
         TraStatus ret = TraceRbLogReadOriRbMsg(copy, &record, &len);
         if (ret == TRACE_SUCCESS) {
             std::memcpy(&head, record, sizeof(head));
-            ret = lineTime.Format(TraceRbLogMsgTime(copy, head.cycle), timeText);
+            time = TraceRbLogMsgTime(copy, head.cycle);
+            ret = lineTime.Prepare(time);
         }
         if (ret != TRACE_SUCCESS) {
             if (ret != TRACE_RING_BUFFER_EMPTY) {
@@ -88,7 +95,8 @@ bool TracerScheduleSaveObjData(RbLog* copy, const char* objName, const char* sav
         if (line == nullptr) {
             break;
         }
-        std::memcpy(line, timeText, sizeof(timeText));
+        // Straight into the batch: a time built apart and then copied stalls on its own stores.
+        lineTime.Write(time, line);
         const uint32_t txtRoom = head.txtSize < room ? head.txtSize : room;
         if (!file.Commit(TRACER_TIME_TEXT_LEN + TracerScheduleLineText(line + TRACER_TIME_TEXT_LEN,
                                                                       record + sizeof(RbMsgHead), txtRoom))) {
