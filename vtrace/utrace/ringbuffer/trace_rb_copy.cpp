@@ -84,32 +84,27 @@ void TraceRbLogCopyCtrl(RbLog* copy, const RbLog* rb)
 }
 
 // How many slots ahead the copy asks for the live ring's lines: a ring saved is mostly out of cache,
-// and the loads of each slot wait on its sequence word before its record.
-constexpr uint32_t kPrefetchSlots = 16;
+// and without the requests the copy waits on memory about twice as long.
+constexpr uint32_t kPrefetchSlots = 32;
 
-void TraceRbLogPrefetchSlot(const RbSlotMap& map, uint32_t slot)
-{
-    const auto* record = reinterpret_cast<const uint8_t*>(map.Record(slot));
-    for (size_t at = 0; at < map.msgSize; at += TRACE_CACHE_LINE) {
-        __builtin_prefetch(record + at);
-    }
-    __builtin_prefetch(map.Seq(slot));
-}
-
-// Copies the head and text of the record in `slot` into `dst` while it stays stable. In a ring of
-// whole words the text is loaded up to its last word, which lies inside the record's room.
+// Copies the record in `slot` into `dst` while it stays stable. A record of whole words is copied
+// whole, a fixed count of words that no loaded size holds up; another only as far as its text.
 bool TraceRbLogLoadRecord(const RbSlotMap& map, uint32_t slot, uint32_t textRoom, bool whole, uint8_t* dst,
                           RbSlotRead* read)
 {
     return TraceRbLogLoadBetweenSeqs(map, slot, read, [&](const RbLogMsg* src) {
+        if (whole) {
+            const auto* from = reinterpret_cast<const uint64_t*>(src);
+            auto* to = reinterpret_cast<uint64_t*>(dst);
+            for (size_t word = 0; word < map.msgSize / sizeof(uint64_t); ++word) {
+                to[word] = __atomic_load_n(from + word, __ATOMIC_ACQUIRE);
+            }
+            return;
+        }
         TraceRbLogSharedLoad(dst, src, sizeof(RbMsgHead));
         // A torn head is caught by the sequences; its size is only kept inside the slot.
         const uint32_t txtSize = TraceRbLogHeadOf(dst).txtSize;
-        size_t len = txtSize < textRoom ? txtSize : textRoom;
-        if (whole) {
-            len = (len + sizeof(uint64_t) - 1U) & ~(sizeof(uint64_t) - 1U);
-        }
-        TraceRbLogSharedLoad(TraceRbLogTxtOf(dst), TraceRbLogTxtOf(src), len);
+        TraceRbLogSharedLoad(TraceRbLogTxtOf(dst), TraceRbLogTxtOf(src), txtSize < textRoom ? txtSize : textRoom);
     });
 }
 
@@ -128,8 +123,15 @@ void TraceRbLogCopyMsg(RbLog* copy, const RbLog* rb)
     RbSortKey* keys = TraceRbLogSortKeys(copy);
     for (uint32_t pos = 0; pos < count; ++pos, out += live.msgSize) {
         const uint32_t slot = (first + pos) & mask;
+        // In the loop itself: a function that only prefetches counts as free of effects, and the
+        // compiler drops the calls to it.
         if (pos + kPrefetchSlots < count) {
-            TraceRbLogPrefetchSlot(live, (slot + kPrefetchSlots) & mask);
+            const uint32_t ahead = (slot + kPrefetchSlots) & mask;
+            const auto* record = reinterpret_cast<const uint8_t*>(live.Record(ahead));
+            for (size_t at = 0; at < live.msgSize; at += TRACE_CACHE_LINE) {
+                __builtin_prefetch(record + at);
+            }
+            __builtin_prefetch(live.Seq(ahead));
         }
         RbSlotRead read;
         const bool stable = TraceRbLogLoadRecord(live, slot, textRoom, whole, out, &read);
