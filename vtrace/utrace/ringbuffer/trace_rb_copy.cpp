@@ -12,7 +12,8 @@
 namespace {
 
 // In a copy the sequence area is free: it holds one sort key per slot. Records that changed
-// during the copy sort last, the others by cycle, then by write order; the low bits carry the slot.
+// during the copy sort last, the others by cycle, then by write order; the low bits carry the
+// record's place in the copy.
 typedef struct {
     uint64_t cycle;
     uint64_t orderSlot;
