@@ -324,6 +324,25 @@ TEST_F(TraceRbLogTest, RecordsSharingACycleKeepTheirWriteOrder)
     EXPECT_EQ(ReadRawSafe(rb.get()), expected);
 }
 
+TEST_F(TraceRbLogTest, ARingThatWentRoundComesOutInTimeOrderWhereWritersRacedAcrossItsEnd)
+{
+    // Eight slots after twelve writes hold w4 to w11, the oldest in slot 4. Racing writers stamp
+    // their records out of write order, here also across the slot order's end (w7 in slot 7,
+    // w8 in slot 0), so the copy must sort what it read oldest slot first.
+    RbPtr rb = Create(8, 0);
+    for (int i = 0; i < 12; ++i) {
+        Write(rb.get(), "w" + std::to_string(i));
+    }
+    const uint64_t cycles[8] = {40, 60, 50, 70, 10, 20, 30, 45};  // slot 0 holds w8, slot 4 holds w4
+    for (uint32_t slot = 0; slot < 8; ++slot) {
+        TraceRbLogGetMsgByIndex(rb.get(), slot)->head.cycle = cycles[slot];
+    }
+    const std::vector<std::string> expected = {"w4", "w5", "w6", "w8", "w7", "w10", "w9", "w11"};
+    RbPtr copy = Copy(rb.get());
+    EXPECT_EQ(ReadTexts(copy.get()), expected);
+    EXPECT_EQ(ReadRawSafe(rb.get()), expected);
+}
+
 TEST_F(TraceRbLogTest, CopyReadsFromTheStartWhateverTheSignalPathDid)
 {
     RbPtr rb = Create(4, 0);
