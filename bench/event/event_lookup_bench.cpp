@@ -1,6 +1,6 @@
 // Event lookups on one thread while another thread reports an event whose save writes full
 // objects: how long a lookup waits behind the report's saving.
-#include "utrace/trace_core.h"
+#include "bench_trace_root.h"
 #include "utrace/vtrace_api.h"
 
 #include <benchmark/benchmark.h>
@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,12 +31,8 @@ public:
     TraEventHandle Bound() const { return bound_; }
 
 private:
-    Library()
+    Library() : root_("vtrace_event_bench")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vtrace_event_bench_XXXXXX").string();
-        root_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-        setenv("VELMAR_WORK_PATH", root_.c_str(), 1);
-        TraceInit();
         bound_ = VtraceEventCreate("bound");
         (void)VtraceEventCreate("looked_up");
         for (int i = 0; i < kObjects; ++i) {
@@ -57,11 +51,8 @@ private:
         for (TraHandle h : handles_) {
             VtraceDestroy(h);
         }
-        TraceExit();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
-    std::string root_;
+    BenchTraceRoot root_;  // first made, last taken down
     TraEventHandle bound_ = -1;
     std::vector<TraHandle> handles_;
 };

@@ -3,14 +3,13 @@
 // files, beside writing the same bytes into the same files and directories with one write call per
 // 4 KiB or per 64 KiB (the library's own batch). The saves and the writes also give the CPU time
 // of the benchmark thread per round, in user space (the library's own work) and in the kernel.
-#include "utrace/trace_core.h"
+#include "bench_trace_root.h"
 #include "utrace/vtrace_api.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <deque>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -30,32 +29,12 @@ constexpr size_t kRecordHeadLen = 16;
 const std::string kRecord(100, 'r');
 const std::string kText(64, 't');
 
-// The library set up once, with its trace root in a temporary directory removed at exit.
-class Library {
-public:
-    static Library& Get()
-    {
-        static Library library;
-        return library;
-    }
-    const std::string& Root() const { return root_; }
-
-private:
-    Library()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vtrace_bench_XXXXXX").string();
-        root_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-        setenv("VELMAR_WORK_PATH", root_.c_str(), 1);
-        TraceInit();
-    }
-    ~Library()
-    {
-        TraceExit();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    std::string root_;
-};
+// The library set up once, for every benchmark of this binary.
+const BenchTraceRoot& Library()
+{
+    static BenchTraceRoot root("vtrace_bench");
+    return root;
+}
 
 TraHandle g_shared = -1;
 
@@ -84,7 +63,7 @@ void ReportCpuPerRound(benchmark::State& state, const ThreadCpu& start)
 // Arg 0: every thread submits to one shared object; arg 1: each thread has its own.
 void BM_PublicSubmit(benchmark::State& state)
 {
-    Library::Get();
+    (void)Library();
     const bool perThread = state.range(0) == 1;
     if (!perThread && state.thread_index() == 0) {
         g_shared = VtraceCreate(TRACER_TYPE_SCHEDULE, "shared");
@@ -126,7 +105,7 @@ size_t ObjectBytes(bool binary)
 // ring went half round again before the save, so its oldest record is not in its first slot.
 void BM_Save(benchmark::State& state)
 {
-    Library::Get();
+    (void)Library();
     const bool binary = state.range(0) == 1;
     const int submits = state.range(1) == 1 ? kRecords + kRecords / 2 : kRecords;
     TraceStructEntry entry = {};
@@ -168,7 +147,7 @@ BENCHMARK(BM_Save)
 // KiB, and once ten directories are kept the removal of the oldest with its 100 files.
 void BM_RawWrite(benchmark::State& state)
 {
-    const std::string base = Library::Get().Root() + "/raw";
+    const std::string base = Library().Path() + "/raw";
     std::filesystem::create_directories(base);
     const size_t bytes = ObjectBytes(state.range(0) == 1);
     const std::string data(bytes, 'w');

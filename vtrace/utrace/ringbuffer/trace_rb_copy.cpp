@@ -95,11 +95,7 @@ bool TraceRbLogLoadRecord(const RbSlotMap& map, uint32_t slot, uint32_t textRoom
 {
     return TraceRbLogLoadBetweenSeqs(map, slot, read, [&](const RbLogMsg* src) {
         if (whole) {
-            const auto* from = reinterpret_cast<const uint64_t*>(src);
-            auto* to = reinterpret_cast<uint64_t*>(dst);
-            for (size_t word = 0; word < map.msgSize / sizeof(uint64_t); ++word) {
-                to[word] = __atomic_load_n(from + word, __ATOMIC_ACQUIRE);
-            }
+            TraceRbLogSharedLoad(dst, src, map.msgSize);
             return;
         }
         TraceRbLogSharedLoad(dst, src, sizeof(RbMsgHead));
