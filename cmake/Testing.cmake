@@ -5,7 +5,7 @@ include(GoogleTest)
 set(VIXO_TEST_FAMILIES
   colour=colour geometry=geometry jpeg=jpeg jpeg_kernel=jpeg framework=framework descriptor=framework
   kernel_base=framework vtrace=trace trace_client=trace devcomm=devcomm platform=platform
-  example_host=examples)
+  example_host=examples suite=suite)
 
 # vixo_test_name(OUT NAME): NAME under the family of the current test folder, "<family>.NAME".
 # The test functions below name every test through here, so a test added to a folder takes its
@@ -64,8 +64,11 @@ function(vixo_add_gtest name)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
   vixo_test_name(prefix "")
+  # A row's test name is its own name: the printed parameter value (raw bytes, addresses among
+  # them) would make the name differ from build to build.
   gtest_discover_tests(${name}
     TEST_PREFIX "${prefix}"
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${props})

@@ -56,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(Segments, PacketTrainTest,
                                            TrainCase{1024, 1013, 2}, TrainCase{1024, 3 * 1012 + 5, 4},
                                            TrainCase{1025, 1013, 1}, TrainCase{1025, 1014, 2},
                                            TrainCase{4099, 10000, 3}, TrainCase{524288, 524276, 1},
-                                           TrainCase{524288, 524277, 2}, TrainCase{524288, 1200000, 3}));
+                                           TrainCase{524288, 524277, 2}, TrainCase{524288, 1200000, 3}),
+                         [](const ::testing::TestParamInfo<TrainCase>& info) {
+                             return "segment" + std::to_string(info.param.segment) + "_bytes" +
+                                    std::to_string(info.param.size);
+                         });
 
 TEST_F(ChannelTest, PacketBuffersAreTheirPayloadPlusTwelveBytes)
 {

@@ -145,7 +145,10 @@ TEST_P(FileOnTheWire, PacketsAsTheSenderBuildsThem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Segments, FileOnTheWire, testing::Values(1024u, 32768u, 524288u));
+INSTANTIATE_TEST_SUITE_P(Segments, FileOnTheWire, testing::Values(1024u, 32768u, 524288u),
+                         [](const testing::TestParamInfo<uint32_t>& info) {
+                             return "segment" + std::to_string(info.param);
+                         });
 
 TEST_F(FileTransferTest, EventFileGoesInOneMessageOfAtMostOneSlice)
 {

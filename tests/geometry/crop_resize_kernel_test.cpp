@@ -65,7 +65,8 @@ TEST_P(CropResizeOps, WholePictureBoxRunsToOneLaunch)
     EXPECT_EQ(CallsOf(CallKind::LaunchOne).size(), 1U);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothOpTypes, CropResizeOps, ::testing::Values("CropAndResize", "CropAndResizeV2"));
+INSTANTIATE_TEST_SUITE_P(BothOpTypes, CropResizeOps, ::testing::Values("CropAndResize", "CropAndResizeV2"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 struct BoxRow {
     const char* name;

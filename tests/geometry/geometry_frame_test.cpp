@@ -29,6 +29,14 @@ TEST_P(ArgsLimitRules, LimitFollowsTheRuleAndNeverExceedsTheBuffer)
     EXPECT_EQ(Vixo::GeometryArgsLimit(row.rule, info, row.split), row.limit);
 }
 
+std::string RuleRowName(const ::testing::TestParamInfo<RuleRow>& info)
+{
+    static const char* const kRules[] = {"CappedUnlessSplit", "TenthIfSplit", "Tenth", "Fixed"};
+    const RuleRow& row = info.param;
+    return std::string(kRules[static_cast<int>(row.rule)]) + "_" + std::to_string(row.argsSize) +
+           (row.split ? "_split" : "_whole");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, ArgsLimitRules,
     ::testing::Values(RuleRow{ArgsLimitRule::CAPPED_UNLESS_SPLIT, 204800, false, 8192},
@@ -43,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleRow{ArgsLimitRule::TENTH, 0xFFFFFFFFU, true, 429496729},
                       RuleRow{ArgsLimitRule::FIXED, 204800, false, 20480},
                       RuleRow{ArgsLimitRule::FIXED, 1000000, true, 20480},
-                      RuleRow{ArgsLimitRule::FIXED, 10000, false, 10000}));
+                      RuleRow{ArgsLimitRule::FIXED, 10000, false, 10000}),
+    RuleRowName);
 
 uint32_t Relocate(const void* addr, uint32_t operation, void** result)
 {

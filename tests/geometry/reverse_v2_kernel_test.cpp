@@ -66,7 +66,22 @@ const std::vector<AxisRow> kAxisRows = {
     {static_cast<ko::Format>(257), {1, 480, 640, 3}, 1, 1}, {static_cast<ko::Format>(257), {1, 480, 640, 3}, 2, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ReverseV2Axis, ::testing::ValuesIn(kAxisRows));
+std::string AxisRowName(const ::testing::TestParamInfo<AxisRow>& info)
+{
+    const AxisRow& row = info.param;
+    std::string layout;
+    switch (row.format) {
+        case ko::FORMAT_NHWC: layout = "NHWC"; break;
+        case ko::FORMAT_NCHW: layout = "NCHW"; break;
+        case ko::FORMAT_ND: layout = "ND"; break;
+        default: layout = "format" + std::to_string(static_cast<int>(row.format)); break;
+    }
+    const std::string axis = row.axis < 0 ? "Minus" + std::to_string(-static_cast<int64_t>(row.axis))
+                                          : std::to_string(row.axis);
+    return layout + "_rank" + std::to_string(row.dims.size()) + "_axis" + axis;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ReverseV2Axis, ::testing::ValuesIn(kAxisRows), AxisRowName);
 
 class ReverseV2Test : public GeometryTest {};
 

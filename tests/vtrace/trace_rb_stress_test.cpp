@@ -201,7 +201,10 @@ TEST_P(TraceRbLogStressTest, ConcurrentWritersCopiesAndSignalReaderNeverSeeTornR
     TraceRbLogDestroy(rb);
 }
 
-INSTANTIATE_TEST_SUITE_P(RingSizes, TraceRbLogStressTest, ::testing::Values(uint16_t{0}, uint16_t{16}));
+INSTANTIATE_TEST_SUITE_P(RingSizes, TraceRbLogStressTest, ::testing::Values(uint16_t{0}, uint16_t{16}),
+                         [](const ::testing::TestParamInfo<uint16_t>& info) {
+                             return info.param == 0 ? std::string("defaultSize") : "slots" + std::to_string(info.param);
+                         });
 
 // The consuming text read of the signal path is the one reader that writes the live ring: beside
 // writers it must hand out each accepted record at most once, whole, and never one the ring still
