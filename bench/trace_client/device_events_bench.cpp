@@ -222,7 +222,8 @@ int main(int argc, char** argv)
         }
         setenv("VELMAR_WORK_PATH", made.c_str(), 1);
     }
-    std::printf("work folder: %s\n", std::getenv("VELMAR_WORK_PATH"));
+    // Standard output carries the results alone, so that --benchmark_format=json parses.
+    std::fprintf(stderr, "work folder: %s\n", std::getenv("VELMAR_WORK_PATH"));
     // The stand-in keeps every record it is given; the file-system work is what is measured.
     velmarlog::SetEnabledLevel(DLOG_WARN);
     TraceInit();

@@ -38,6 +38,20 @@ constexpr int32_t kDev = 3;
 
 class ReceiveThread : public TraceClientTest {};
 
+// Waits up to 5 s for a forked child, then kills it; true when it ended by itself.
+bool WaitForChild(pid_t child, int* status)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(child, status, WNOHANG) == child) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child, SIGKILL);
+    (void)waitpid(child, status, 0);
+    return false;
+}
+
 TEST_F(ReceiveThread, EventsInSeveralPiecesGoIntoOneFileUntilTheLastPiece)
 {
     ASSERT_EQ(VtraceReportStart(kDev), 0);
@@ -199,18 +213,78 @@ TEST_F(ReceiveThread, AChildForkedWhileAnotherThreadRestartsADeviceCanUnload)
     }
     ASSERT_GT(child, 0);
     int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 500 && !ended; ++i) {
-        ended = waitpid(child, &status, WNOHANG) == child;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!ended) {
-        kill(child, SIGKILL);
-        (void)waitpid(child, &status, 0);
-    }
+    const bool ended = WaitForChild(child, &status);
     restart.join();
     EXPECT_TRUE(ended) << "the child's unload waited for a lock of the parent's restart";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(ReceiveThread, AForkedChildsStopSendsNothingAndItsParentsCollectionGoesOn)
+{
+    constexpr int32_t kParentDev = 5;
+    ASSERT_EQ(VtraceReportStart(kParentDev), 0);
+    ASSERT_TRUE(WaitForLinks(kParentDev, 1));
+    const pid_t child = fork();
+    if (child == 0) {
+        // The device seen from the child is the child's copy: it notes whatever the child sends.
+        VtraceReportStop(kParentDev);
+        const bool absent = VtraceThreadGetStatus(kParentDev) == TRACE_THREAD_NOT_RUNNING &&
+                            !VtraceThreadSingleTask(kParentDev) && VtraceThreadGetTid(kParentDev) == 0;
+        _exit(Ends(kParentDev) == 0 && absent ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    EXPECT_TRUE(WaitForChild(child, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child stopped its parent's device";
+    EXPECT_EQ(Ends(kParentDev), 0U);
+    EXPECT_EQ(VtraceThreadGetStatus(kParentDev), TRACE_THREAD_RUNNING);
+    DeviceSends(kParentDev, EventMsg("parent", "20260110", 8, 2, "still collected"));
+    DeviceSends(kParentDev, EndMsg());
+    ASSERT_TRUE(WaitForExits(kParentDev, 1));
+    auto files = EventFiles();
+    ASSERT_THAT(files, SizeIs(1));
+    EXPECT_EQ(files.begin()->second, "still collected");
+}
+
+TEST_F(ReceiveThread, UnloadBehindARestartOfAStreamingDeviceReturnsWithinItsDrain)
+{
+    // Real time: the device ignores the end message and streams an endless event every 20 ms for
+    // up to 10 s, so the restart on another thread holds the device's lock while it joins the
+    // stopped thread; the unload's drain is three receive waits (about 1 s).
+    EndOnStop(false);
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    ASSERT_TRUE(WaitForLinks(kDev, 1));
+    std::atomic<bool> streaming{true};
+    std::thread device([this, &streaming] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (streaming.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+            DeviceSends(kDev, EventMsg("stream", "20260111", 4, 0, "x"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        streaming.store(false, std::memory_order_release);
+    });
+    VtraceReportStop(kDev);
+    std::atomic<bool> restarted{false};
+    TraStatus restart = 0;
+    std::thread restarter([&restarted, &restart] {
+        restart = VtraceReportStart(kDev);
+        restarted.store(true, std::memory_order_release);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(restarted.load(std::memory_order_acquire)) << "the restart did not wait for the stopped thread";
+    const auto begin = std::chrono::steady_clock::now();
+    VtraceClientExit();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_TRUE(streaming.load(std::memory_order_acquire)) << "unload waited for the stream to end";
+    streaming.store(false, std::memory_order_release);
+    device.join();
+    restarter.join();
+    EXPECT_LT(took, 6000) << "ms the unload took";
+    EXPECT_EQ(restart, -1) << "a thread was made after the unload had begun";
+    EXPECT_EQ(Hellos(kDev), 1U);
+    EXPECT_EQ(CountMessages(DLOG_INFO, "device still sending at unload, stop reading it, devId=3."), 1);
+    ASSERT_EQ(VtraceClientInit(), 0);
 }
 
 TEST_F(ReceiveThread, TheThreadIsJoinableWithTheCreatorsSchedulingAndItsOwnStack)

@@ -86,16 +86,25 @@ bool ValidDevId(int32_t devId)
     return devId >= 0 && devId < TRACE_MAX_DEV_NUM;
 }
 
-// The record of a valid device id; call under the table mutex.
-ThreadInfo* RecordOf(int32_t devId)
+// The record of a valid device id, whichever process made it; call under the table mutex.
+ThreadInfo* AnyRecordOf(int32_t devId)
 {
     return g_traceThread == nullptr || !ValidDevId(devId) ? nullptr : g_traceThread[devId];
+}
+
+// The record of a thread this process made; call under the table mutex. A process made by fork
+// has none of its parent's threads: the records it inherited stand for nothing it may stop, wait
+// for or report, and only its join frees them.
+ThreadInfo* RecordOf(int32_t devId)
+{
+    ThreadInfo* info = AnyRecordOf(devId);
+    return info != nullptr && info->pid == TraceGetPid() ? info : nullptr;
 }
 
 // Takes the record out of the table; call under the table mutex.
 ThreadInfo* TakeRecord(int32_t devId)
 {
-    ThreadInfo* info = RecordOf(devId);
+    ThreadInfo* info = AnyRecordOf(devId);
     if (info != nullptr) {
         g_traceThread[devId] = nullptr;
     }
@@ -124,20 +133,21 @@ TraStatus VtraceThreadPoolInit(void)
 void VtraceThreadPoolExit(ThreadStopFunc func)
 {
     {
+        // Every thread is marked before any device lock is taken: a restart may hold one while it
+        // joins a stopped thread whose device keeps sending, and that thread then winds down
+        // within its drain instead of holding the unload up until the device goes quiet.
         TraceLockGuard guard(&g_traceThreadMutex);
         g_closing = true;
-    }
-    for (int32_t devId = 0; devId < TRACE_MAX_DEV_NUM; ++devId) {
-        VtraceThreadDevGuard device(devId);
-        // A process made by fork sends nothing to its parent's devices.
-        if (VtraceThreadCheckPid(devId)) {
-            VtraceThreadRelease(devId, func, false);
-            TraceLockGuard guard(&g_traceThreadMutex);
+        for (int32_t devId = 0; devId < TRACE_MAX_DEV_NUM; ++devId) {
             ThreadInfo* info = RecordOf(devId);
             if (info != nullptr) {
                 info->unloading = true;
             }
         }
+    }
+    for (int32_t devId = 0; devId < TRACE_MAX_DEV_NUM; ++devId) {
+        VtraceThreadDevGuard device(devId);
+        VtraceThreadRelease(devId, func, false);
     }
     for (int32_t devId = 0; devId < TRACE_MAX_DEV_NUM; ++devId) {
         VtraceThreadDevGuard device(devId);
@@ -269,7 +279,8 @@ bool VtraceThreadIsUnloading(int32_t devId)
 {
     TraceLockGuard guard(&g_traceThreadMutex);
     ThreadInfo* info = RecordOf(devId);
-    return info != nullptr && info->unloading;
+    // A running thread drains only once its device has been sent the end.
+    return info != nullptr && info->unloading && info->threadStatus == TRACE_THREAD_STOPPING;
 }
 
 void VtraceThreadSetExited(int32_t devId)
@@ -304,7 +315,7 @@ bool VtraceThreadCheckExist(int32_t devId)
 bool VtraceThreadCheckPid(int32_t devId)
 {
     TraceLockGuard guard(&g_traceThreadMutex);
-    ThreadInfo* info = RecordOf(devId);
+    ThreadInfo* info = AnyRecordOf(devId);
     return info == nullptr || info->pid == TraceGetPid();
 }
 
@@ -314,7 +325,7 @@ void VtraceThreadJoinTask(int32_t devId)
     bool ours = false;
     {
         TraceLockGuard guard(&g_traceThreadMutex);
-        ThreadInfo* info = RecordOf(devId);
+        ThreadInfo* info = AnyRecordOf(devId);
         if (info == nullptr) {
             return;
         }

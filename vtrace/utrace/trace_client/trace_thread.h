@@ -4,7 +4,8 @@
 // The table of device receive threads: one joinable thread per device id 0..1023, created with a
 // 128 KiB stack, under one mutex that guards the table and every record in it. The mutex is never
 // held while an end message is sent or a thread is joined. Starts, stops and the exit of one device
-// are serialised by that device's own lock, so a device's join holds up no other device.
+// are serialised by that device's own lock, so a device's join holds up no other device. A process
+// made by fork sees none of the records it inherited, except to free them without a join.
 
 #include <stdint.h>
 
@@ -27,8 +28,9 @@ typedef TraStatus (*ThreadStopFunc)(int32_t devId);
 
 extern "C" {
 TRACE_EXPORT TraStatus VtraceThreadPoolInit(void);
-// Every running thread of this process is sent its stop and marked unloading first, then all are
-// joined; from its start on no thread is created until the next init.
+// Every thread of this process is marked unloading first, before any device lock is taken, then
+// each running one is sent its stop, then all are joined; from its start on no thread is created
+// until the next init.
 TRACE_EXPORT void VtraceThreadPoolExit(ThreadStopFunc func);
 // The lock of one valid device id, under which its thread is created, stopped and joined.
 TRACE_EXPORT void VtraceThreadDevLock(int32_t devId);
@@ -41,7 +43,8 @@ TRACE_EXPORT void VtraceThreadRelease(int32_t devId, ThreadStopFunc func, bool s
 TRACE_EXPORT bool VtraceThreadSingleTask(int32_t devId);
 TRACE_EXPORT void VtraceThreadSetStatus(int32_t devId, int8_t status);
 TRACE_EXPORT int8_t VtraceThreadGetStatus(int32_t devId);
-// True once the exit has marked the device's thread: it stops reading soon, device or not.
+// True once the exit has marked the device's thread and the device was told to stop: the thread
+// stops reading soon, device or not.
 TRACE_EXPORT bool VtraceThreadIsUnloading(int32_t devId);
 // Called by a receive thread as it ends, so that the next start replaces it.
 TRACE_EXPORT void VtraceThreadSetExited(int32_t devId);
