@@ -531,6 +531,90 @@ TEST_F(EventDirRemoval, ATreeRemovedUnderTheRecorderIsMadeAgain)
     EXPECT_THAT(EventFiles(), SizeIs(1));
 }
 
+// A file system that fills up under the event writer: zqWrite writes at most the room it is given.
+class FillingDisk : public TraceClientTest {
+protected:
+    void TearDown() override
+    {
+        zqos_standin::ResetFileAnswers();
+        TraceClientTest::TearDown();
+    }
+    // The receive loop is up and the next writes have `room` bytes in all.
+    void StartWithRoom(uint64_t room)
+    {
+        ASSERT_EQ(VtraceReportStart(kDev), 0);
+        ASSERT_TRUE(WaitForLinks(kDev, 1));
+        zqos_standin::ResetFileAnswers();
+        zqos_standin::SetWriteRoom(room);
+    }
+    // Waits until the writer has tried `count` writes, then gives it room again.
+    static bool RoomAgainAfterWrites(unsigned long count)
+    {
+        for (int i = 0; i < 1000 && zqos_standin::WriteCalls() < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const bool tried = zqos_standin::WriteCalls() >= count;
+        zqos_standin::ResetFileAnswers();
+        return tried;
+    }
+    // The content of the one event file of `event`, or "<none>" when it has none.
+    std::string FileOf(const std::string& event) const
+    {
+        std::string content = "<none>";
+        size_t found = 0;
+        for (const auto& file : EventFiles()) {
+            if (file.first.find("/" + event + "_7_20260112.txt") != std::string::npos) {
+                content = file.second;
+                ++found;
+            }
+        }
+        return found <= 1 ? content : "<several>";
+    }
+};
+
+TEST_F(FillingDisk, AnEventCutShortKeepsItsWholePiecesAndOneThatLandsNothingLeavesNoFile)
+{
+    // 4096 bytes of room: the three pieces of "cut" (2000, 2000, 2008 bytes) fill it in the third,
+    // and "none" finds none left.
+    StartWithRoom(4096);
+    const std::string first(2000, 'a');
+    const std::string second(2000, 'b');
+    DeviceSends(kDev, EventMsg("cut", "20260112", 7, 0, first));
+    DeviceSends(kDev, EventMsg("cut", "20260112", 7, 1, second));
+    DeviceSends(kDev, EventMsg("cut", "20260112", 7, 3, std::string(2008, 'c')));
+    DeviceSends(kDev, EventMsg("none", "20260112", 7, 2, "nothing lands"));
+    ASSERT_TRUE(RoomAgainAfterWrites(4));
+    DeviceSends(kDev, EventMsg("later", "20260112", 7, 2, "room again"));
+    DeviceSends(kDev, EndMsg());
+    ASSERT_TRUE(WaitForExits(kDev, 1));
+    EXPECT_EQ(FileOf("cut"), first + second) << "the file ends on the last whole piece";
+    EXPECT_EQ(FileOf("none"), "<none>") << "an event of which nothing landed left a file";
+    EXPECT_EQ(FileOf("later"), "room again");
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "event not written whole"), 2) << "one record for each event";
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "devId=3, event name=cut, its file ends on its last whole piece"), 1);
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "devId=3, event name=none, its file is removed"), 1);
+}
+
+TEST_F(FillingDisk, ThePiecesAfterOneCutShortArePassedOverUpToTheEventsLast)
+{
+    // The second piece finds 500 bytes of room; the third would find room again, but the event has
+    // lost its middle.
+    StartWithRoom(2500);
+    const std::string first(2000, 'a');
+    DeviceSends(kDev, EventMsg("gap", "20260112", 7, 0, first));
+    DeviceSends(kDev, EventMsg("gap", "20260112", 7, 1, std::string(2000, 'b')));
+    ASSERT_TRUE(RoomAgainAfterWrites(2));
+    DeviceSends(kDev, EventMsg("gap", "20260112", 7, 0, "after the gap,"));
+    DeviceSends(kDev, EventMsg("gap", "20260112", 7, 2, "its last piece"));
+    DeviceSends(kDev, EventMsg("next", "20260112", 7, 2, "a whole event"));
+    DeviceSends(kDev, EndMsg());
+    ASSERT_TRUE(WaitForExits(kDev, 1));
+    EXPECT_EQ(FileOf("gap"), first);
+    EXPECT_EQ(FileOf("next"), "a whole event") << "the event after the lost one has a file of its own";
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "event not written whole"), 1);
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "devId=3, event name=gap, its file ends on its last whole piece"), 1);
+}
+
 TEST_F(ReceiveThread, AnInvalidMessageIsLoggedAndTheLoopGoesOn)
 {
     ASSERT_EQ(VtraceReportStart(kDev), 0);

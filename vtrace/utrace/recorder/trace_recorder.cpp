@@ -477,17 +477,16 @@ TraStatus TraceRecorderGetFd(const TraceRecorderInfo* info, const TraceDirInfo* 
     return OpenFile(path, fd);
 }
 
-TraStatus TraceRecorderGetEventFd(const TraceFileInfo* info, const TraceDirInfo* dir, int32_t* fd)
+namespace {
+
+// The path of the event file that `info` names in `dir`.
+TraStatus EventFilePath(const TraceFileInfo* info, const TraceDirInfo* dir, char (&path)[TRACE_FILE_PATH_LEN])
 {
-    if (!CheckFileArgs(info, dir, fd)) {
-        return TRACE_FAILURE;
-    }
     if (!IsPlainFileNamePart(info->eventName) || !IsPlainFileNamePart(info->eventTime)) {
         TRACE_LOGE("invalid event file name, event=%s, time=%s.", info->eventName != nullptr ? info->eventName : "",
                    info->eventTime != nullptr ? info->eventTime : "");
         return TRACE_FAILURE;
     }
-    char path[TRACE_FILE_PATH_LEN] = {};
     int ret = snprintf_s(path, sizeof(path), sizeof(path) - 1, "%s/%s_%d_%s%s", dir->dirPath, info->eventName,
                          info->devPid, info->eventTime, ".txt");
     if (ret < 0) {
@@ -495,11 +494,43 @@ TraStatus TraceRecorderGetEventFd(const TraceFileInfo* info, const TraceDirInfo*
         TRACE_LOGE("snprintf_s file path failed, ret=%d, strerr=%s.", ret, err.text);
         return TRACE_FAILURE;
     }
+    return TRACE_SUCCESS;
+}
+
+}  // namespace
+
+TraStatus TraceRecorderGetEventFd(const TraceFileInfo* info, const TraceDirInfo* dir, int32_t* fd)
+{
+    if (!CheckFileArgs(info, dir, fd)) {
+        return TRACE_FAILURE;
+    }
+    char path[TRACE_FILE_PATH_LEN] = {};
+    if (EventFilePath(info, dir, path) != TRACE_SUCCESS) {
+        return TRACE_FAILURE;
+    }
     if (OpenFile(path, fd) != TRACE_SUCCESS) {
         return TRACE_FAILURE;
     }
     NoteEventFile(dir, path);
     TRACE_LOGI("open file %s.", path);
+    return TRACE_SUCCESS;
+}
+
+TraStatus TraceRecorderRemoveEventFile(const TraceFileInfo* info, const TraceDirInfo* dir)
+{
+    if (info == nullptr || dir == nullptr) {
+        TRACE_LOGE("remove event file failed, no file or directory given.");
+        return TRACE_FAILURE;
+    }
+    char path[TRACE_FILE_PATH_LEN] = {};
+    if (EventFilePath(info, dir, path) != TRACE_SUCCESS) {
+        return TRACE_FAILURE;
+    }
+    if (unlink(path) != 0) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("remove file failed, file=%s, strerr=%s.", path, err.text);
+        return TRACE_FAILURE;
+    }
     return TRACE_SUCCESS;
 }
 

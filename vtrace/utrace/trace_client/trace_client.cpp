@@ -84,7 +84,7 @@ void VtraceClientRecvAndWrite(int32_t devId, int32_t timeout, void** handle)
         switch (Classify(ret, data, len)) {
             case Received::kEvent:
                 quiet = 0;
-                VtraceClientWriteEventLog(data, len, &fd, &dir);
+                VtraceClientWriteDeviceEventLog(devId, data, len, &fd, &dir);
                 break;
             case Received::kEnd:
                 TRACE_RUN_LOGI("recv end msg, devId=%d.", devId);

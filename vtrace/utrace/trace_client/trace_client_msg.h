@@ -26,6 +26,9 @@
 #define TRACE_EVENT_DATA_LEN 524288U
 #define TRACE_RECV_BUF_LEN (TRACE_EVENT_HEAD_LEN + TRACE_EVENT_DATA_LEN)
 #define TRACE_REPLY_LEN 1024U
+// The event writer's descriptor while it passes over the rest of an event that lost a piece, up to
+// its last piece: no file is open.
+#define TRACE_EVENT_FD_LOST (-2)
 
 typedef struct {
     uint8_t msgType;
@@ -112,8 +115,13 @@ TRACE_EXPORT bool VtraceClientIsEndMsg(const char* data, uint32_t len);
 TRACE_EXPORT TraStatus VtraceClientParseEventMsg(const char* data, uint32_t len, TraceMsgInfo* info);
 // Writes one event message's data into the current event file `*fd` (-1 none) in the current
 // directory `*dir` (NULL none), opening them first when there are none; a last piece closes the
-// file and forgets the directory. Both belong to the receive loop and persist between calls.
+// file and forgets the directory. Both belong to the receive loop and persist between calls. Data
+// that does not land whole is logged once for its event, whose file keeps the whole pieces before
+// it (none: no file), and *fd is TRACE_EVENT_FD_LOST until the event's last piece.
 TRACE_EXPORT void VtraceClientWriteEventLog(const char* data, uint32_t len, int32_t* fd, const TraceDirInfo** dir);
+// The same writer for the receive loop of device `devId`, which its records name.
+void VtraceClientWriteDeviceEventLog(int32_t devId, const char* data, uint32_t len, int32_t* fd,
+                                     const TraceDirInfo** dir);
 // Closes the file and forgets the directory the writer holds.
 void VtraceClientCloseEventLog(int32_t* fd, const TraceDirInfo** dir);
 
