@@ -67,6 +67,12 @@ private:
     // Storage shape of op input or output `idx` from its context slot; null when the node, the
     // index or the slot does not hold one.
     const kort::StorageShape* OpTensorShape(bool isInput, uint32_t idx) const;
+    // 0 when the picture GetPicWidthHeight made of op input or output `picIdx` is no wider and no
+    // taller than the tensor's storage; otherwise 0xFFFFFFFF after an invalid-value report naming
+    // the tensor and both its shapes. Width and height come from the origin shape, the strides
+    // and buffer size from the storage shape.
+    uint32_t CheckPicWithinStorage(const zu_imc_pic_info& pic, bool isInput, uint32_t picIdx,
+                                   const kort::StorageShape& shape) const;
     // Stored value of attribute `attrIdx`; null with `missing` naming the absent argument, which the
     // caller reports so that the record names the getter.
     const void* AttrPointer(uint32_t attrIdx, const char*& missing) const;

@@ -9,7 +9,8 @@
 
 // Whether a tensor holds the picture the descriptor made of it: the device reads or writes the
 // picture's bytes at the tensor's address, so a shape that holds fewer (a channel or batch of 0, a
-// single channel described as three) must not reach it.
+// single channel described as three, a storage narrower or shorter than the picture) must not
+// reach it.
 
 namespace Vixo {
 namespace {
@@ -53,7 +54,29 @@ uint64_t ShapeBytes(const kort::Shape& shape, uint64_t elementBytes)
     return bytes;
 }
 
+std::string TensorParam(bool isInput, uint32_t picIdx)
+{
+    return std::string(isInput ? "input" : "output") + std::to_string(picIdx) + "Tensor";
+}
+
 }  // namespace
+
+uint32_t DynamicGraphOpsDesc::CheckPicWithinStorage(const zu_imc_pic_info& pic, bool isInput, uint32_t picIdx,
+                                                    const kort::StorageShape& shape) const
+{
+    // The strides still count the storage's elements along the picture's width and height, and
+    // every layout (YUV included) sizes its buffer from them.
+    if (pic.picture_width <= pic.picture_width_stride && pic.picture_height <= pic.picture_height_stride) {
+        return 0;
+    }
+    const std::string origin = ShapeText(shape.GetOriginShape());
+    const std::string storage = ShapeText(shape.GetStorageShape());
+    VIXO_REPORT_INVALID_VALUE(TensorParam(isInput, picIdx), origin,
+                              "The %ux%u picture of %s %u's origin shape %s exceeds the %ux%u of its storage shape %s.",
+                              pic.picture_width, pic.picture_height, isInput ? "input" : "output", picIdx,
+                              origin.c_str(), pic.picture_width_stride, pic.picture_height_stride, storage.c_str());
+    return VIXO_FAILED;
+}
 
 void DynamicGraphOpsDesc::LeaveOutputHeldChecksToKernel(bool leave)
 {
@@ -89,7 +112,7 @@ uint32_t DynamicGraphOpsDesc::CheckTensorHoldsPic(const zu_imc_pic_info& pic, bo
         return 0;
     }
     const char* role = isInput ? "input" : "output";
-    VIXO_REPORT_INVALID_VALUE(std::string(role) + std::to_string(picIdx) + "Tensor",
+    VIXO_REPORT_INVALID_VALUE(TensorParam(isInput, picIdx),
                               std::to_string(pic.picture_buffer_size),
                               "The %ux%u picture of %u bytes does not fit the %llu bytes of %s %u's tensor.",
                               pic.picture_width, pic.picture_height, pic.picture_buffer_size,

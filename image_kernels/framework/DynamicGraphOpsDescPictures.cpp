@@ -80,6 +80,9 @@ uint32_t DynamicGraphOpsDesc::GetPicShapeInfo(zu_imc_pic_info& pic, bool isInput
         VIXO_REPORT_INNER_ERR("Get pic width and height failed.");
         return VIXO_FAILED;
     }
+    if (CheckPicWithinStorage(pic, isInput, picIdx, *shape) != 0) {
+        return VIXO_FAILED;
+    }
     if (ConfigureBufferSize(pic) != 0) {
         VIXO_REPORT_INNER_ERR("Configure pic buffer size failed.");
         return VIXO_FAILED;

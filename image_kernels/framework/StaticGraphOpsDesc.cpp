@@ -90,6 +90,12 @@ std::string StaticGraphOpsDesc::GetType()
 
 uint32_t StaticGraphOpsDesc::GetPicShape(zu_imc_pic_info& pic, const ko::KoTensorDesc& tensor) const
 {
+    return GetPicShape(pic, tensor, TensorName{"tensor", "the tensor"});
+}
+
+uint32_t StaticGraphOpsDesc::GetPicShape(zu_imc_pic_info& pic, const ko::KoTensorDesc& tensor,
+                                         const TensorName& name) const
+{
     const ko::Format format = tensor.GetFormat();
     auto found = g_fmtMap.find(format);
     if (found == g_fmtMap.end()) {
@@ -107,6 +113,18 @@ uint32_t StaticGraphOpsDesc::GetPicShape(zu_imc_pic_info& pic, const ko::KoTenso
     // Width and height come from the origin shape, strides and size from the storage shape: each
     // position read must be a real dimension of its shape, of 1 to 32 bits.
     if (CheckDims(origin, "origin", layout, {w, h}) != 0 || CheckDims(storage, "storage", layout, {w, h, c}) != 0) {
+        return VIXO_FAILED;
+    }
+    // A picture wider or taller than its storage would have the device run past the tensor.
+    if (origin.GetDim(w) > storage.GetDim(w) || origin.GetDim(h) > storage.GetDim(h)) {
+        const std::string originText = ShapeText(origin);
+        const std::string storageText = ShapeText(storage);
+        VIXO_REPORT_INVALID_VALUE(name.param, originText,
+                                  "The %lldx%lld picture of %s's origin shape %s exceeds the %lldx%lld of its storage "
+                                  "shape %s.",
+                                  static_cast<long long>(origin.GetDim(w)), static_cast<long long>(origin.GetDim(h)),
+                                  name.text, originText.c_str(), static_cast<long long>(storage.GetDim(w)),
+                                  static_cast<long long>(storage.GetDim(h)), storageText.c_str());
         return VIXO_FAILED;
     }
 
@@ -153,7 +171,7 @@ uint32_t StaticGraphOpsDesc::GetSrcPicInfo(zu_imc_pic_info& pic)
         return VIXO_FAILED;
     }
     pic.picture_address = ioAddrs_[0];
-    if (GetPicShape(pic, *tensor) != 0) {
+    if (GetPicShape(pic, *tensor, TensorName{"input0Tensor", "input 0"}) != 0) {
         VIXO_REPORT_INNER_ERR("Get src pic shape fail.\n");
         return VIXO_FAILED;
     }
@@ -179,7 +197,7 @@ uint32_t StaticGraphOpsDesc::GetDstPicInfo(zu_imc_pic_info& pic)
         return VIXO_FAILED;
     }
     pic.picture_address = ioAddrs_[firstOutIndex];
-    if (GetPicShape(pic, *tensor) != 0) {
+    if (GetPicShape(pic, *tensor, TensorName{"output0Tensor", "output 0"}) != 0) {
         VIXO_REPORT_INNER_ERR("Get dst pic shape fail.\n");
         return VIXO_FAILED;
     }

@@ -34,6 +34,13 @@ public:
     uint32_t GetPicShape(zu_imc_pic_info& pic, const ko::KoTensorDesc& tensor) const;
 
 private:
+    // How a refusal names the tensor: its report parameter and its name in the reason.
+    struct TensorName {
+        const char* param;
+        const char* text;
+    };
+    uint32_t GetPicShape(zu_imc_pic_info& pic, const ko::KoTensorDesc& tensor, const TensorName& name) const;
+
     std::shared_ptr<ko::OpDesc> opDesc_;
     std::vector<void*> ioAddrs_;
 };

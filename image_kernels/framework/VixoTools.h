@@ -2,10 +2,11 @@
 #define VIXO_FRAMEWORK_VIXO_TOOLS_H
 
 // Stateless format tools shared by the descriptors and the kernels: buffer layout of a picture from
-// its pixel format, and the layout of a FORMAT_ND tensor guessed from its shape.
+// its pixel format, the layout of a FORMAT_ND tensor guessed from its shape, and shapes as text.
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "framework/VixoExport.h"
 #include "ko/graph_types.h"
@@ -34,6 +35,20 @@ VIXO_EXPORT void ConfigureStrideAndBufferSize(zu_pic_info& pic, uint32_t widthAl
 // last, else first); any other format is left alone. False, with the format unchanged, when the
 // shape settles nothing.
 VIXO_EXPORT bool InferDataFormatND(const kort::Shape& shape, ko::Format& format);
+
+// A shape of the runtime or of a graph op description as "[1,480,640,3]", for reports. Picture
+// shapes have 3 or 4 dimensions; a longer one is shown by its first 8 and "...", so that two
+// shapes always fit a report's reason, whatever dimension count a shape claims.
+template <typename ShapeT>
+std::string ShapeText(const ShapeT& shape)
+{
+    constexpr size_t kShownDims = 8;
+    std::string text = "[";
+    for (size_t i = 0; i < shape.GetDimNum() && i < kShownDims; ++i) {
+        text += (i == 0 ? "" : ",") + std::to_string(shape.GetDim(i));
+    }
+    return text + (shape.GetDimNum() > kShownDims ? ",...]" : "]");
+}
 
 }  // namespace Vixo
 

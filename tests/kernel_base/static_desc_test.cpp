@@ -70,6 +70,9 @@ TEST_F(StaticDesc, PicturesOfPackedAndPlanarTensorsWithOneBytePerChannel)
         {"NCHW 1080p", Tensor({1, 3, 1080, 1920}, ko::FORMAT_NCHW), {0xA0, 6220800, 1920, 1080, 1920, 1080, 69}},
         {"padded storage", Tensor({1, 480, 640, 3}, ko::FORMAT_NHWC, {1, 482, 656, 3}),
          {0xA0, 1968 * 482, 640, 480, 1968, 482, 12}},
+        {"wider storage", Tensor({1, 16, 16, 3}, ko::FORMAT_NHWC, {1, 16, 20, 3}), {0xA0, 960, 16, 16, 60, 16, 12}},
+        {"taller planar storage", Tensor({1, 3, 16, 16}, ko::FORMAT_NCHW, {1, 3, 17, 16}),
+         {0xA0, 816, 16, 16, 16, 17, 69}},
         // The data type does not change the sizing: one byte per channel element.
         {"float NHWC", Tensor({1, 4, 6, 3}, ko::FORMAT_NHWC, {}, ko::DT_FLOAT), {0xA0, 72, 6, 4, 18, 4, 12}},
         // 3 * 1431655765 is the largest buffer the 32-bit field holds.
@@ -123,6 +126,19 @@ TEST_F(StaticDesc, RefusedShapesLeaveThePictureButTheAddressAsItWas)
         {"buffer of three 32-bit dims", Tensor({1, 4294967295, 4294967295, 4294967295}, ko::FORMAT_NCHW),
          "EN0001 value=4294967295*4294967295*4294967295 param=picture_buffer_size reason=buffer size "
          "4294967295*4294967295*4294967295 does not fit 32 bits.\n"},
+        // Width and height come from the origin shape, strides and size from the storage shape.
+        {"packed storage shorter", Tensor({1, 16, 16, 3}, ko::FORMAT_NHWC, {1, 15, 16, 3}),
+         "EN0001 value=[1,16,16,3] param=input0Tensor reason=The 16x16 picture of input 0's origin shape "
+         "[1,16,16,3] exceeds the 16x15 of its storage shape [1,15,16,3]."},
+        {"packed storage narrower", Tensor({1, 16, 16, 3}, ko::FORMAT_NHWC, {1, 16, 15, 3}),
+         "EN0001 value=[1,16,16,3] param=input0Tensor reason=The 16x16 picture of input 0's origin shape "
+         "[1,16,16,3] exceeds the 15x16 of its storage shape [1,16,15,3]."},
+        {"planar storage shorter", Tensor({1, 3, 32, 32}, ko::FORMAT_NCHW, {1, 3, 2, 32}),
+         "EN0001 value=[1,3,32,32] param=input0Tensor reason=The 32x32 picture of input 0's origin shape "
+         "[1,3,32,32] exceeds the 32x2 of its storage shape [1,3,2,32]."},
+        {"planar storage narrower", Tensor({1, 3, 16, 16}, ko::FORMAT_NCHW, {1, 3, 16, 1}),
+         "EN0001 value=[1,3,16,16] param=input0Tensor reason=The 16x16 picture of input 0's origin shape "
+         "[1,3,16,16] exceeds the 1x16 of its storage shape [1,3,16,1]."},
     };
     for (const auto& c : cases) {
         vixo_test::ClearRecorded();
@@ -134,6 +150,35 @@ TEST_F(StaticDesc, RefusedShapesLeaveThePictureButTheAddressAsItWas)
         EXPECT_EQ(Fields(pic), want) << c.what;
         EXPECT_EQ(ReportLines(), (std::vector<std::string>{c.report, "EN9999 Get src pic shape fail.\n"})) << c.what;
     }
+}
+
+// The destination, and a tensor description given to GetPicShape by itself, are named as such.
+TEST_F(StaticDesc, APictureLargerThanItsStorageIsRefusedNamingTheTensor)
+{
+    const ko::KoTensorDesc shorter = Tensor({1, 16, 16, 3}, ko::FORMAT_NHWC, {1, 15, 16, 3});
+    Vixo::StaticGraphOpsDesc desc(Op({Tensor({1, 16, 16, 3}, ko::FORMAT_NHWC)}, {shorter}), {Addr(0xA0), Addr(0xB0)});
+    zu_imc_pic_info pic = Sentinel();
+    EXPECT_EQ(desc.GetDstPicInfo(pic), 0xFFFFFFFFU);
+    std::vector<uint64_t> want = Fields(Sentinel());
+    want[0] = 0xB0;
+    EXPECT_EQ(Fields(pic), want);
+    EXPECT_EQ(ReportLines(), (std::vector<std::string>{"EN0001 value=[1,16,16,3] param=output0Tensor reason=The "
+                                                       "16x16 picture of output 0's origin shape [1,16,16,3] exceeds "
+                                                       "the 16x15 of its storage shape [1,15,16,3].",
+                                                       "EN9999 Get dst pic shape fail.\n"}));
+    const auto records = vixo_test::LogsEndingWith(
+        "The 16x16 picture of output 0's origin shape [1,16,16,3] exceeds the 16x15 of its storage shape [1,15,16,3].",
+        DLOG_ERROR);
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].rfind("[StaticGraphOpsDesc:", 0), 0U) << records[0];
+
+    vixo_test::ClearRecorded();
+    pic = Sentinel();
+    EXPECT_EQ(desc.GetPicShape(pic, shorter), 0xFFFFFFFFU);
+    EXPECT_EQ(Fields(pic), Fields(Sentinel()));
+    EXPECT_EQ(ReportLines(), std::vector<std::string>{"EN0001 value=[1,16,16,3] param=tensor reason=The 16x16 picture "
+                                                      "of the tensor's origin shape [1,16,16,3] exceeds the 16x15 of "
+                                                      "its storage shape [1,15,16,3]."});
 }
 
 TEST_F(StaticDesc, DestinationAddressFollowsTheInputsInTheIoList)
