@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "proto_msg.h"
@@ -54,7 +55,8 @@ void Send(HDC_SESSION session, const Bytes& payload)
     hdc_test::DevicePeer::Reply(session, devcomm_test::EncodeMsg(msg));
 }
 
-void Collect(const std::string& dir, std::vector<std::string>& files)
+// The event files below `dir`, path to size.
+void Collect(const std::string& dir, std::map<std::string, off_t>& files)
 {
     DIR* handle = opendir(dir.c_str());
     if (handle == nullptr) {
@@ -69,10 +71,29 @@ void Collect(const std::string& dir, std::vector<std::string>& files)
         if (S_ISDIR(st.st_mode)) {
             Collect(dir + "/" + name, files);
         } else if (dir.find("_event_") != std::string::npos && name.rfind("schedule_tracer_", 0) != 0) {
-            files.push_back(dir + "/" + name + " (" + std::to_string(st.st_size) + " bytes)");
+            files[dir + "/" + name] = st.st_size;
         }
     }
     closedir(handle);
+}
+
+// The event files below the trace root that are not among `earlier`.
+std::map<std::string, off_t> NewEventFiles(const char* root, const std::map<std::string, off_t>& earlier)
+{
+    std::map<std::string, off_t> files;
+    if (root != nullptr) {
+        Collect(root, files);
+    }
+    for (const auto& file : earlier) {
+        files.erase(file.first);
+    }
+    return files;
+}
+
+size_t WithData(const std::map<std::string, off_t>& files)
+{
+    return static_cast<size_t>(
+        std::count_if(files.begin(), files.end(), [](const auto& file) { return file.second > 0; }));
 }
 
 }  // namespace
@@ -136,6 +157,8 @@ bool SimulatedTraceDevice::WaitForEnd()
 
 DeviceTraceRun::DeviceTraceRun(int32_t devId) : devId_(devId)
 {
+    // Files of earlier runs below the same root are not this run's.
+    earlier_ = NewEventFiles(std::getenv("VELMAR_WORK_PATH"), {});
     const TraStatus started = VtraceReportStart(devId_);
     // The device sends its events once the link is up; a stop before that would end the stream first.
     const bool linked = started == 0 && device_.WaitForEvents();
@@ -156,23 +179,32 @@ bool DeviceTraceRun::Finish()
     stopped_ = true;
     const bool ended = device_.WaitForEnd();
     const char* root = std::getenv("VELMAR_WORK_PATH");
-    std::vector<std::string> files;
+    std::map<std::string, off_t> files;
     // The receive thread writes what came before the device's end message; give it a moment.
     for (int i = 0; i < 200 && root != nullptr; ++i) {
-        files.clear();
-        Collect(root, files);
-        if (files.size() >= kEventFiles) {
+        files = NewEventFiles(root, earlier_);
+        if (WithData(files) >= kEventFiles) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::sort(files.begin(), files.end());
     std::printf("device %d: trace collection stopped; %zu event file(s)%s\n", devId_, files.size(),
                 root == nullptr ? " (VELMAR_WORK_PATH is not set)" : "");
-    for (const std::string& file : files) {
-        std::printf("  %s\n", file.c_str());
+    for (const auto& file : files) {
+        std::printf("  %s (%lld bytes)\n", file.first.c_str(), static_cast<long long>(file.second));
     }
-    return ended && files.size() >= kEventFiles;
+    const size_t withData = WithData(files);
+    if (withData < kEventFiles || withData != files.size()) {
+        std::fprintf(stderr,
+                     "device %d: the device's events did not reach their files: this run wrote %zu event file(s) "
+                     "with data and %zu empty one(s), %zu expected\n",
+                     devId_, withData, files.size() - withData, kEventFiles);
+        return false;
+    }
+    if (!ended) {
+        std::fprintf(stderr, "device %d: the device did not end its stream\n", devId_);
+    }
+    return ended;
 }
 
 }  // namespace vixo_example

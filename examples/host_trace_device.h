@@ -6,8 +6,11 @@
 // arrives it sends two trace events (the first in two pieces); it ends the stream when the host
 // asks it to. The host's receive thread writes the events into event files below the trace root.
 
+#include <sys/types.h>
+
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,10 +51,13 @@ public:
     DeviceTraceRun(const DeviceTraceRun&) = delete;
     DeviceTraceRun& operator=(const DeviceTraceRun&) = delete;
 
-    // False when the device's events did not reach their files.
+    // False, with a message, when the device did not end its stream or its events did not reach
+    // their files: this run's files, each with data (those of earlier runs below the same root
+    // are not counted).
     bool Finish();
 
 private:
+    std::map<std::string, off_t> earlier_;
     SimulatedTraceDevice device_;
     int32_t devId_;
     bool stopped_ = false;
