@@ -61,14 +61,10 @@ uint32_t AdjustSaturationV2Kernel::GetBlendingConfig(kort::VixoContext* ctx)
 // declare the destination's buffer size: the device must not write past a block.
 uint32_t AdjustSaturationV2Kernel::CheckWorkPicsFit(const std::shared_ptr<VixoOpsDesc>& desc) const
 {
-    size_t blockSize = 0;
-    if (GetWorkSpaceBlockSize(desc, blockSize) != 0) {
-        return VIXO_FAILED;
-    }
     const uint32_t needed = saturationParam_.dst.picture_buffer_size;
-    if (needed > blockSize) {
-        VIXO_REPORT_INVALID_VALUE("Work pic buffer size", std::to_string(needed),
-                                  "The work pictures need %u bytes, a workspace block holds %zu.", needed, blockSize);
+    const std::string value = std::to_string(needed);
+    if (!CheckWorkSpaceHolds(desc, 0, needed, "Work pic buffer size", value, "The grey work picture") ||
+        !CheckWorkSpaceHolds(desc, 1, needed, "Work pic buffer size", value, "The RGB work picture")) {
         return VIXO_FAILED;
     }
     return 0;
@@ -121,7 +117,7 @@ uint32_t AdjustSaturationV2Kernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDe
                                   "The format of output pic should be RGB_888 or RGB_888_PLANAR.");
         return VIXO_FAILED;
     }
-    if (CheckWorkPicsFit(desc) != 0 || GetSingleChnGrayPicInfo(desc) != 0) {
+    if (GetSingleChnGrayPicInfo(desc) != 0 || CheckWorkPicsFit(desc) != 0) {
         VIXO_REPORT_INNER_ERR("Get SingleChnGrayPicInfo fail.");
         return VIXO_FAILED;
     }

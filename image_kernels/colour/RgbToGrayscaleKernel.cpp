@@ -63,17 +63,10 @@ uint32_t RgbToGrayscaleKernel::CalcWorkSpaceMemSize(const std::shared_ptr<VixoOp
 // into it, so a source that declares more than the block holds is refused.
 uint32_t RgbToGrayscaleKernel::CheckWorkSpaceFits(const std::shared_ptr<VixoOpsDesc>& desc) const
 {
-    size_t blockSize = 0;
-    if (GetWorkSpaceSize(desc, blockSize) != 0) {
-        return VIXO_FAILED;
-    }
-    if (srcPicInfo_.picture_buffer_size > blockSize) {
-        VIXO_REPORT_INVALID_VALUE("Work pic buffer size", std::to_string(srcPicInfo_.picture_buffer_size),
-                                  "The work picture needs %u bytes, the workspace block holds %zu.",
-                                  srcPicInfo_.picture_buffer_size, blockSize);
-        return VIXO_FAILED;
-    }
-    return 0;
+    const uint32_t needed = srcPicInfo_.picture_buffer_size;
+    return CheckWorkSpaceHolds(desc, 0, needed, "Work pic buffer size", std::to_string(needed), "The work picture")
+               ? 0
+               : VIXO_FAILED;
 }
 
 uint32_t RgbToGrayscaleKernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>& desc)

@@ -10,6 +10,12 @@ DynamicGraphOpsDesc::DynamicGraphOpsDesc(kort::VixoContext* context, const std::
 {
 }
 
+DynamicGraphOpsDesc::DynamicGraphOpsDesc(kort::VixoContext* context, const std::vector<void*>& ioAddrs,
+                                         const std::vector<size_t>& workspaceSizes)
+    : context_(context), ioAddrs_(ioAddrs), workspaceSizes_(workspaceSizes)
+{
+}
+
 DynamicGraphOpsDesc::DynamicGraphOpsDesc(kort::VixoContext* context) : context_(context) {}
 
 DynamicGraphOpsDesc::~DynamicGraphOpsDesc() = default;
@@ -73,6 +79,18 @@ uint32_t DynamicGraphOpsDesc::GetWorkSpaceMem(void*& addr, uint32_t idx)
     VIXO_REPORT_INVALID_VALUE("ioAddrs_.size()", std::to_string(ioAddrs_.size()),
                               "Can't obtain the mid pic addr. ioAddr size %zu, input num %zu, output num %zu, pic idx %u.",
                               ioAddrs_.size(), inputs, outputs, idx);
+    return VIXO_FAILED;
+}
+
+uint32_t DynamicGraphOpsDesc::GetWorkSpaceMemSize(size_t& size, uint32_t idx)
+{
+    if (idx < workspaceSizes_.size()) {
+        size = workspaceSizes_[idx];
+        return 0;
+    }
+    VIXO_REPORT_INVALID_VALUE("workspaceSizes_.size()", std::to_string(workspaceSizes_.size()),
+                              "Can't obtain the size of workspace block %u: %zu block sizes were handed over.", idx,
+                              workspaceSizes_.size());
     return VIXO_FAILED;
 }
 

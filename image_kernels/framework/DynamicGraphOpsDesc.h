@@ -5,6 +5,7 @@
 // device addresses (op inputs, op outputs, then workspace blocks). Pictures, attributes, ranks and
 // batches are read from the context afresh on every call.
 
+#include <cstddef>
 #include <vector>
 
 #include "framework/VixoOpsDesc.h"
@@ -19,7 +20,11 @@ constexpr uint32_t MAX_BATCH_PIC_NUM = 256;
 
 class VIXO_EXPORT DynamicGraphOpsDesc : public VixoOpsDesc {
 public:
+    // Workspace blocks without sizes: a kernel that writes workspace refuses them.
     DynamicGraphOpsDesc(kort::VixoContext* context, const std::vector<void*>& ioAddrs);
+    // `workspaceSizes` holds the bytes of each workspace block, in the order of their addresses.
+    DynamicGraphOpsDesc(kort::VixoContext* context, const std::vector<void*>& ioAddrs,
+                        const std::vector<size_t>& workspaceSizes);
     explicit DynamicGraphOpsDesc(kort::VixoContext* context);
     ~DynamicGraphOpsDesc() override;
 
@@ -40,6 +45,7 @@ public:
     uint32_t GetListListIntAttr(std::vector<std::vector<int64_t>>& value, uint32_t attrIdx) override;
     uint32_t GetListIntAttr(std::vector<int64_t>& value, uint32_t attrIdx) override;
     uint32_t GetInputShapeDimNum(uint32_t& dimNum, uint32_t inIdx) override;
+    uint32_t GetWorkSpaceMemSize(size_t& size, uint32_t idx) override;
 
     // Picture of op input or output `picIdx`: shape fields, then the address.
     uint32_t GetPicInfo(zu_imc_pic_info& pic, bool isInput, uint32_t picIdx, ko::Format format);
@@ -81,6 +87,7 @@ private:
 
     kort::VixoContext* context_;
     std::vector<void*> ioAddrs_;
+    std::vector<size_t> workspaceSizes_;
     bool outputHeldChecksLeft_ = false;
 };
 

@@ -58,6 +58,12 @@ void FreeReadOnlyMemFrom(void* sqeBase, uint32_t first)
 
 uint32_t BuildVixoCmdlistV2(kort::VixoContext* context, std::vector<void*>& ioAddrs, VixoSqeInfo& sqeInfo)
 {
+    return BuildVixoCmdlistV2(context, ioAddrs, std::vector<size_t>(), sqeInfo);
+}
+
+uint32_t BuildVixoCmdlistV2(kort::VixoContext* context, std::vector<void*>& ioAddrs,
+                            const std::vector<size_t>& workspaceSizes, VixoSqeInfo& sqeInfo)
+{
     try {
         VIXO_LOGD("ioAddrs size: %zu\n", ioAddrs.size());
         for (size_t i = 0; i < ioAddrs.size(); ++i) {
@@ -85,7 +91,7 @@ uint32_t BuildVixoCmdlistV2(kort::VixoContext* context, std::vector<void*>& ioAd
         }
         std::shared_ptr<VixoOpsDesc> desc;
         try {
-            desc = std::make_shared<DynamicGraphOpsDesc>(context, ioAddrs);
+            desc = std::make_shared<DynamicGraphOpsDesc>(context, ioAddrs, workspaceSizes);
         } catch (...) {
             VIXO_REPORT_INNER_ERR("Make VixoOpsDescPtr fail \n");
             return VIXO_FAILED;

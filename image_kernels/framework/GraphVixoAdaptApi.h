@@ -13,7 +13,11 @@
 
 namespace Vixo {
 
-// Task request: ioAddrs holds the op's input, output and workspace addresses in that order.
+// Task request: ioAddrs holds the op's input, output and workspace addresses in that order;
+// workspaceSizes the bytes of each workspace block, in the same order.
+VIXO_EXPORT uint32_t BuildVixoCmdlistV2(kort::VixoContext* context, std::vector<void*>& ioAddrs,
+                                        const std::vector<size_t>& workspaceSizes, VixoSqeInfo& sqeInfo);
+// The same without workspace sizes: a kernel that writes workspace refuses the request.
 VIXO_EXPORT uint32_t BuildVixoCmdlistV2(kort::VixoContext* context, std::vector<void*>& ioAddrs, VixoSqeInfo& sqeInfo);
 // Workspace request: the kernel writes `size` or leaves it as the caller set it.
 VIXO_EXPORT uint32_t CalcOpWorkspaceMemSize(kort::VixoContext* context, size_t& size);

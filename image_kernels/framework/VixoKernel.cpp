@@ -85,6 +85,27 @@ bool VixoKernel::CheckSupportedYUVFormat(zu_pixel_format format) const
     return VixoKernelParamsChecker::GetChecker().CheckSupportedYUVFormat(format);
 }
 
+bool VixoKernel::CheckWorkSpaceHolds(uint32_t idx, size_t held, uint64_t needed, const std::string& param,
+                                     const std::string& value, const std::string& what)
+{
+    if (needed > held) {
+        VIXO_REPORT_INVALID_VALUE(param, value, "%s needs %llu bytes, workspace block %u holds %zu.", what.c_str(),
+                                  static_cast<unsigned long long>(needed), idx, held);
+        return false;
+    }
+    return true;
+}
+
+bool VixoKernel::CheckWorkSpaceHolds(const std::shared_ptr<VixoOpsDesc>& desc, uint32_t idx, uint64_t needed,
+                                     const std::string& param, const std::string& value, const std::string& what)
+{
+    size_t held = 0;
+    if (desc->GetWorkSpaceMemSize(held, idx) != 0) {
+        return false;
+    }
+    return CheckWorkSpaceHolds(idx, held, needed, param, value, what);
+}
+
 uint32_t VixoKernel::GetInOutputPicInfo(const std::shared_ptr<VixoOpsDesc>& desc, zu_imc_pic_info& src,
                                         zu_imc_pic_info& dst, uint32_t attrIdx) const
 {

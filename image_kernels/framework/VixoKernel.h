@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "framework/VixoExport.h"
 #include "framework/VixoOpsDesc.h"
@@ -55,6 +56,15 @@ public:
                                          zu_imc_pic_info& dst, uint32_t attrIdx) const;
     bool CheckFinalDstPicHeld(const std::shared_ptr<VixoOpsDesc>& desc, const zu_imc_pic_info& dst,
                               uint32_t attrIdx) const;
+
+    // The device writes into a workspace block without being told its size. False, after an
+    // invalid-value report naming `param` with `value`, when `what` needs more than the `held` bytes
+    // of workspace block `idx`.
+    static bool CheckWorkSpaceHolds(uint32_t idx, size_t held, uint64_t needed, const std::string& param,
+                                    const std::string& value, const std::string& what);
+    // The same against the block's size as the descriptor has it; false when it has none.
+    static bool CheckWorkSpaceHolds(const std::shared_ptr<VixoOpsDesc>& desc, uint32_t idx, uint64_t needed,
+                                    const std::string& param, const std::string& value, const std::string& what);
 
 protected:
     const Imc::ImcParaChecker* checker_;

@@ -49,4 +49,9 @@ uint32_t VixoOpsDesc::GetInputShapeDimNum(uint32_t&, uint32_t)
     return 0;
 }
 
+uint32_t VixoOpsDesc::GetWorkSpaceMemSize(size_t&, uint32_t)
+{
+    return 0;
+}
+
 }  // namespace Vixo

@@ -5,6 +5,7 @@
 // pictures, attributes, ranks and addresses. Operations that keep the base behaviour answer 0 and
 // leave their out-parameter as the caller set it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     virtual uint32_t GetListListIntAttr(std::vector<std::vector<int64_t>>& value, uint32_t attrIdx);
     virtual uint32_t GetListIntAttr(std::vector<int64_t>& value, uint32_t attrIdx);
     virtual uint32_t GetInputShapeDimNum(uint32_t& dimNum, uint32_t inIdx);
+    // Bytes of workspace block `idx` as the runtime made it, for kernels that hold what the device
+    // writes there against the block.
+    virtual uint32_t GetWorkSpaceMemSize(size_t& size, uint32_t idx);
 };
 
 }  // namespace Vixo

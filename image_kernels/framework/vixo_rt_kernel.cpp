@@ -137,12 +137,18 @@ uint32_t GenerateSqeAndLaunchTask(kort::KernelContext* context)
             ioAddrs[i] = Vixo::TensorDataAddress(*data);
         }
         const std::string opType(nodeType);
+        // Each block's size goes with its address: the kernels hold what the device writes into a
+        // block against it.
+        std::vector<size_t> blockSizes(blockNum, 0);
         if (blockNum > 0) {
             RT_LOGD("op_type : %s workspace_addr size: %zu", opType.c_str(), blockNum);
             const auto* blockPtrs = static_cast<kort::memory::MultiStreamMemBlock* const*>(blocks->GetData());
             for (size_t k = 0; k < blockNum; ++k) {
                 // A missing block leaves a null address, which the command building refuses by index.
-                ioAddrs[ioNum + k] = blockPtrs[k] == nullptr ? nullptr : blockPtrs[k]->GetAddr();
+                if (blockPtrs[k] != nullptr) {
+                    ioAddrs[ioNum + k] = blockPtrs[k]->GetAddr();
+                    blockSizes[k] = blockPtrs[k]->GetSize();
+                }
             }
         }
         SqeBuf* sqeBuf = Output0<SqeBuf>(context);
@@ -152,7 +158,7 @@ uint32_t GenerateSqeAndLaunchTask(kort::KernelContext* context)
         }
         (void)memset_s(sqeBuf->sqes, Vixo::VIXO_SQE_AREA_BYTES, 0, Vixo::VIXO_SQE_AREA_BYTES);
         VixoSqeInfo sqeInfo{sqeBuf, Vixo::VIXO_SQE_AREA_BYTES, 1, sqeBuf->args, sqeBuf->argsSize};
-        uint32_t ret = Vixo::BuildVixoCmdlistV2(context, ioAddrs, sqeInfo);
+        uint32_t ret = Vixo::BuildVixoCmdlistV2(context, ioAddrs, blockSizes, sqeInfo);
         if (ret != 0) {
             RT_REPORT_INNER_ERR("build vixo cmdlistV2 failed, ret=%d.", static_cast<int>(ret));
             Vixo::FreeSqeReadOnlyMem(sqeBuf);

@@ -111,19 +111,14 @@ uint32_t WarpPerspectiveKernel::GetRemapLut(const std::shared_ptr<VixoOpsDesc>& 
         VIXO_REPORT_INVALID_VALUE("workSpaceMem", "nullptr", "Workspace block %u has no address.", 0U);
         return VIXO_FAILED;
     }
-    // The table must fit the workspace that the workspace request sized from the output shape.
-    zu_imc_pic_info sized{};
-    if (desc->GetOpPicShapeInfoByAttr(sized, false, 0, kLayoutAttr) != 0) {
-        VIXO_REPORT_INNER_ERR("Fail to get Perspective dst pic info from op desc.");
+    // The table is built into block 0, which a separate request sized from the output shape.
+    const uint64_t lutBytes = LutBytes(dstPicInfo_);
+    if (lutBytes > VIXO_MAX_UINT32) {
+        VIXO_REPORT_INVALID_VALUE("lutSize", std::to_string(lutBytes), "Remap table of %llu bytes does not fit 32 bits.",
+                                  static_cast<unsigned long long>(lutBytes));
         return VIXO_FAILED;
     }
-    const uint64_t lutBytes = LutBytes(dstPicInfo_);
-    const uint64_t workspaceBytes = LutBytes(sized);
-    if (lutBytes > VIXO_MAX_UINT32 || lutBytes > workspaceBytes) {
-        VIXO_REPORT_INVALID_VALUE("lutSize", std::to_string(lutBytes),
-                                  "Remap table of %llu bytes does not fit a workspace of %llu bytes or 32 bits.",
-                                  static_cast<unsigned long long>(lutBytes),
-                                  static_cast<unsigned long long>(workspaceBytes));
+    if (!CheckWorkSpaceHolds(desc, 0, lutBytes, "lutSize", std::to_string(lutBytes), "The remap table")) {
         return VIXO_FAILED;
     }
     remapLut_.lut_address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(lutAddr));

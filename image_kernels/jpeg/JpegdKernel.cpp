@@ -57,7 +57,7 @@ uint32_t WorkspaceBytes(uint64_t width, uint64_t height, uint32_t& size)
 }
 
 // The workspace block of "DecodeJpeg", sized from its output picture (read with the layout
-// attribute): the workspace request asks for it, the task request checks the decode against it.
+// attribute).
 uint32_t OutputBlockBytes(const zu_imc_pic_info& output, uint32_t& size)
 {
     return WorkspaceBytes(output.picture_width_stride, output.picture_height_stride, size);
@@ -96,25 +96,33 @@ bool ReadHeader(const zu_img_stream_enhance& stream, JpegHeader& header)
     return parsed == 0;
 }
 
-// The bytes a decode of the header's picture writes, in halves of a byte per aligned pixel: a YUV
-// picture holds no more chroma than the stream carries (a grey one at most the chroma of 4:2:0);
-// a sampling of another kind may take the full 3 bytes of the decoder's workspace rule.
+// The least a decode of the header's picture writes, in halves of a byte per aligned pixel: the
+// decoder writes 4:2:0 and 4:4:0 as 4:2:0, 4:2:2 as 4:2:2, 4:4:4 as 4:4:4 and grey as Y alone,
+// so a sampling of another kind is charged no more than grey. An early refusal on this estimate
+// never refuses a decode that fits; the decoder's own answer is held against the block later.
 uint64_t DecodedBytes(const JpegHeader& header)
 {
-    uint64_t halves = 2 * kBytesPerPixel;
+    uint64_t halves = 2;
     switch (header.subsampling) {
         case JPEGD_SUBSAMPLING_420:
-        case JPEGD_SUBSAMPLING_GREY:
+        case JPEGD_SUBSAMPLING_440:
             halves = 3;
             break;
         case JPEGD_SUBSAMPLING_422:
-        case JPEGD_SUBSAMPLING_440:
             halves = 4;
+            break;
+        case JPEGD_SUBSAMPLING_444:
+            halves = 2 * kBytesPerPixel;
             break;
         default:
             break;
     }
     return Align64(header.width, kWidthAlign) * Align64(header.height, kHeightAlign) * halves / 2;
+}
+
+std::string PictureText(uint32_t width, uint32_t height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
 }
 
 }  // namespace
@@ -216,7 +224,7 @@ uint32_t JpegdKernel::GetJpegPicInfo(const std::shared_ptr<VixoOpsDesc>& desc)
         return VIXO_FAILED;
     }
     void* block = nullptr;
-    if (desc->GetWorkSpaceMem(block, 0) != 0) {
+    if (desc->GetWorkSpaceMem(block, 0) != 0 || desc->GetWorkSpaceMemSize(blockBytes_, 0) != 0) {
         VIXO_REPORT_INNER_ERR("Get workSpaceMem failed \n");
         return VIXO_FAILED;
     }
@@ -288,8 +296,8 @@ uint32_t JpegdKernel::BuildVixoArgs(const std::shared_ptr<VixoOpsDesc>& desc)
 }
 
 // The decoder writes the stream's whole picture into workspace block 0, whatever the output's size,
-// and is told no buffer size: a picture that needs more than the block the output sized is refused
-// before the decoder is set up.
+// and is told no buffer size: a picture whose header already shows it needs more than the block is
+// refused before the decoder is set up.
 uint32_t JpegdKernel::CheckDecodedPictureFits() const
 {
     JpegHeader header;
@@ -297,18 +305,29 @@ uint32_t JpegdKernel::CheckDecodedPictureFits() const
         VIXO_REPORT_INNER_ERR("Fail to read jpeg head.");
         return VIXO_FAILED;
     }
-    uint32_t block = 0;
-    if (OutputBlockBytes(cropInfo_.dest_pic_info, block) != 0) {
+    const std::string picture = PictureText(header.width, header.height);
+    return CheckWorkSpaceHolds(0, blockBytes_, DecodedBytes(header), "decodedPicture", picture,
+                               "The JPEG header's picture of " + picture)
+               ? 0
+               : VIXO_FAILED;
+}
+
+// The decoder reads the stream itself, and what it reports is what it writes into block 0.
+uint32_t JpegdKernel::CheckDecodeHeld() const
+{
+    const std::string picture = PictureText(imcSrcPic_.picture_width, imcSrcPic_.picture_height);
+    const uint32_t format = static_cast<uint32_t>(imcSrcPic_.picture_format);
+    if (imcSrcPic_.picture_buffer_size == 0) {
+        VIXO_REPORT_INVALID_VALUE("decodedPicture", picture,
+                                  "The decoded picture of %s in format %u has no known size, workspace block 0 holds "
+                                  "%zu.",
+                                  picture.c_str(), format, blockBytes_);
         return VIXO_FAILED;
     }
-    const uint64_t needed = DecodedBytes(header);
-    if (needed > block) {
-        VIXO_REPORT_INVALID_VALUE("decodedPicture", std::to_string(header.width) + "x" + std::to_string(header.height),
-                                  "The decoded picture of %ux%u needs %llu workspace bytes, workspace block 0 holds %u.",
-                                  header.width, header.height, static_cast<unsigned long long>(needed), block);
-        return VIXO_FAILED;
-    }
-    return 0;
+    return CheckWorkSpaceHolds(0, blockBytes_, imcSrcPic_.picture_buffer_size, "decodedPicture", picture,
+                               "The decoded picture of " + picture + " in format " + std::to_string(format))
+               ? 0
+               : VIXO_FAILED;
 }
 
 void JpegdKernel::UpdateImcCropInfo()
@@ -345,7 +364,8 @@ uint32_t JpegdKernel::BuildCropCmdlist(VixoSqeInfoInter& sqeInfo, uint32_t singl
     Imc::CropResizePaddingPasteExecutor executor(imcSrcPic_, *checker_);
     executor.SetBlkDimNum();
     if (!Check32kResolutionLimit(imcSrcPic_.picture_width, imcSrcPic_.picture_height) ||
-        !CheckSupportedYUVFormat(imcSrcPic_.picture_format) || !Check32kDstPicParams(cropInfo_.dest_pic_info)) {
+        !CheckSupportedYUVFormat(imcSrcPic_.picture_format) || !Check32kDstPicParams(cropInfo_.dest_pic_info) ||
+        CheckDecodeHeld() != 0) {
         return VIXO_FAILED;
     }
     bool split = false;

@@ -7,6 +7,7 @@
 // three are launched together. The workspace of "DecodeAndCropJpeg" is sized from the JPEG header,
 // parsed on the host; that of "DecodeJpeg" from the output's shape.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -35,6 +36,7 @@ private:
     uint32_t UpdatePicInfoByJpegHeader();
     uint32_t CheckDecodedPictureFits() const;
     void UpdateImcCropInfo();
+    uint32_t CheckDecodeHeld() const;
     uint32_t BuildCropCmdlist(VixoSqeInfoInter& sqeInfo, uint32_t singleArgsSize);
 
     std::shared_ptr<Jpegd::JpegdProcessor> jpegdProcessor_;
@@ -42,6 +44,7 @@ private:
     zu_vdec_pic_info jpegPicInfo_{};
     zu_imc_pic_info imcSrcPic_{};
     zu_imc_crop_region_info cropInfo_{};
+    size_t blockBytes_ = 0;  // workspace block 0 as the runtime made it
     uint32_t cropWindow_[4] = {};  // top, left, width, height
     bool hasCrop_ = false;
     bool headerOnly_ = false;

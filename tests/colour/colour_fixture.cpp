@@ -91,7 +91,8 @@ NodeBuilder ColourTest::NodeFor(const std::string& opType)
 
 std::shared_ptr<Vixo::VixoKernel> ColourTest::MakeKernel(Node& node, const std::string& opType)
 {
-    node.SetWorkspaceBlocks({768, 768});
+    const std::vector<size_t> blockSizes = {768, 768};
+    node.SetWorkspaceBlocks({blockSizes.begin(), blockSizes.end()});
     std::vector<void*> addrs;
     for (size_t i = 0; i < node.IoNum(); ++i) {
         addrs.push_back(node.TensorAddress(i));
@@ -99,7 +100,7 @@ std::shared_ptr<Vixo::VixoKernel> ColourTest::MakeKernel(Node& node, const std::
     for (void* block : node.WorkspaceAddrs()) {
         addrs.push_back(block);
     }
-    desc_ = std::make_shared<Vixo::DynamicGraphOpsDesc>(node.TaskContext(), addrs);
+    desc_ = std::make_shared<Vixo::DynamicGraphOpsDesc>(node.TaskContext(), addrs, blockSizes);
     return Vixo::VixoKernelRegister::Instance().GetVixoKernel(opType);
 }
 

@@ -49,9 +49,58 @@ TEST_F(WorkspaceThenTask, SaturationV2RefusesWorkPicturesLargerThanTheBlocks)
     EXPECT_EQ(result.workspaceSizes, (std::vector<uint64_t>{kPictureBytes, kPictureBytes}));
     ASSERT_EQ(result.taskResults.size(), 1U);
     EXPECT_NE(result.taskResults[0], 0U);
-    EXPECT_THAT(ReportLines(), Contains("EN0001 value=1536 param=Work pic buffer size reason=The work pictures need "
-                                        "1536 bytes, a workspace block holds 768."));
+    EXPECT_THAT(ReportLines(), Contains("EN0001 value=1536 param=Work pic buffer size reason=The grey work picture "
+                                        "needs 1536 bytes, workspace block 0 holds 768."));
     EXPECT_TRUE(CallsOf(CallKind::Build).empty());
+}
+
+// Blocks as the runtime made them, of other sizes than it was asked for: each work picture of 768
+// bytes is held against the block it goes into, one of exactly its size is enough.
+TEST_F(WorkspaceThenTask, WorkPicturesAreHeldAgainstTheBlocksTheRuntimeMade)
+{
+    struct Row {
+        const char* name;
+        const char* opType;
+        std::vector<uint64_t> blocks;
+        const char* refusal;  // null: the task runs
+    };
+    const Row rows[] = {
+        {"grey scale, 16-byte blocks", "RgbToGrayscale", {16, 16},
+         "EN0001 value=768 param=Work pic buffer size reason=The work picture needs 768 bytes, workspace block 0 "
+         "holds 16."},
+        {"grey scale, one byte short", "RgbToGrayscale", {767, 767},
+         "EN0001 value=768 param=Work pic buffer size reason=The work picture needs 768 bytes, workspace block 0 "
+         "holds 767."},
+        {"grey scale, exact", "RgbToGrayscale", {768, 768}, nullptr},
+        {"saturation, 16-byte blocks", "AdjustSaturationV2", {16, 16},
+         "EN0001 value=768 param=Work pic buffer size reason=The grey work picture needs 768 bytes, workspace block 0 "
+         "holds 16."},
+        {"saturation, block 1 one byte short", "AdjustSaturationV2", {768, 767},
+         "EN0001 value=768 param=Work pic buffer size reason=The RGB work picture needs 768 bytes, workspace block 1 "
+         "holds 767."},
+        {"saturation, exact", "AdjustSaturationV2", {768, 768}, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ClearRecorded();
+        auto node = NodeFor(row.opType).Build();
+        ASSERT_TRUE(driver_.Prepare(*node));
+        node->SetWorkspaceBlocks(row.blocks);
+        const uint32_t result = driver_.GenerateTask(*node);
+        if (row.refusal == nullptr) {
+            EXPECT_EQ(result, 0U) << ::testing::PrintToString(ReportLines());
+            EXPECT_EQ(CallsOf(CallKind::LaunchOne).size(), 1U);
+            continue;
+        }
+        EXPECT_NE(result, 0U);
+        const std::vector<std::string> reports = ReportLines();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports[0], row.refusal);
+        const std::string reason = reports[0].substr(reports[0].find("reason=") + 7);
+        EXPECT_FALSE(LogsEndingWith(reason, DLOG_ERROR).empty()) << "no error record";
+        EXPECT_TRUE(CallsOf(CallKind::Build).empty());
+        EXPECT_TRUE(CallsOf(CallKind::LaunchOne).empty());
+    }
 }
 
 TEST_F(WorkspaceThenTask, SaturationV2WithoutBlocksFailsOnTheFirstBlock)

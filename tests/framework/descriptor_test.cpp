@@ -65,6 +65,7 @@ TEST(BaseDefaults, DescriptorDefaultsSucceedAndLeaveEveryOutParameterAsSet)
     std::vector<std::vector<int64_t>> ll{{1, 2}};
     std::vector<int64_t> l{9};
     uint32_t rank = 7;
+    size_t blockBytes = 33;
     EXPECT_EQ(desc.GetOpPicShapeInfoByAttr(pic, true, 0, 0), 0U);
     EXPECT_EQ(desc.GetOpPicInfoByAttr(pic, false, 1), 0U);
     EXPECT_EQ(std::memcmp(&pic, &before, sizeof(pic)), 0);
@@ -75,6 +76,7 @@ TEST(BaseDefaults, DescriptorDefaultsSucceedAndLeaveEveryOutParameterAsSet)
     EXPECT_EQ(desc.GetListListIntAttr(ll, 0), 0U);
     EXPECT_EQ(desc.GetListIntAttr(l, 0), 0U);
     EXPECT_EQ(desc.GetInputShapeDimNum(rank, 0), 0U);
+    EXPECT_EQ(desc.GetWorkSpaceMemSize(blockBytes, 0), 0U);
     EXPECT_EQ(i, -3);
     EXPECT_EQ(f, 1.5F);
     EXPECT_EQ(s, "keep");
@@ -82,6 +84,7 @@ TEST(BaseDefaults, DescriptorDefaultsSucceedAndLeaveEveryOutParameterAsSet)
     EXPECT_EQ(ll, (std::vector<std::vector<int64_t>>{{1, 2}}));
     EXPECT_EQ(l, std::vector<int64_t>{9});
     EXPECT_EQ(rank, 7U);
+    EXPECT_EQ(blockBytes, 33U);
 }
 
 class DynamicDesc : public ::testing::Test {
@@ -113,6 +116,30 @@ TEST_F(DynamicDesc, WorkspaceBlocksFollowTheOpInputsAndOutputs)
     EXPECT_EQ(vixo_test::ReportLines(),
               std::vector<std::string>{"EN0001 value=5 param=ioAddrs_.size() reason=Can't obtain the mid pic addr. ioAddr "
                                        "size 5, input num 2, output num 1, pic idx 2."});
+}
+
+// A block's size is known only when it was handed over with the addresses; without one the
+// descriptor answers no size at all rather than one of its own.
+TEST_F(DynamicDesc, WorkspaceBlockSizesAreThoseHandedOver)
+{
+    Vixo::DynamicGraphOpsDesc desc(node_->TaskContext(), addrs_, {768, 16});
+    size_t size = 1;
+    EXPECT_EQ(desc.GetWorkSpaceMemSize(size, 0), 0U);
+    EXPECT_EQ(size, 768U);
+    EXPECT_EQ(desc.GetWorkSpaceMemSize(size, 1), 0U);
+    EXPECT_EQ(size, 16U);
+    EXPECT_TRUE(vixo_test::ReportLines().empty());
+    EXPECT_EQ(desc.GetWorkSpaceMemSize(size, 2), 0xFFFFFFFFU);
+    EXPECT_EQ(size, 16U);
+
+    Vixo::DynamicGraphOpsDesc sizeless(node_->TaskContext(), addrs_);
+    EXPECT_EQ(sizeless.GetWorkSpaceMemSize(size, 0), 0xFFFFFFFFU);
+    EXPECT_EQ(size, 16U);
+    EXPECT_EQ(vixo_test::ReportLines(),
+              (std::vector<std::string>{"EN0001 value=2 param=workspaceSizes_.size() reason=Can't obtain the size of "
+                                        "workspace block 2: 2 block sizes were handed over.",
+                                        "EN0001 value=0 param=workspaceSizes_.size() reason=Can't obtain the size of "
+                                        "workspace block 0: 0 block sizes were handed over."}));
 }
 
 TEST_F(DynamicDesc, WithoutComputeNodeInfoTheIndexIsTheEntry)

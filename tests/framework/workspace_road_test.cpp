@@ -38,6 +38,28 @@ TEST_F(WorkspaceRoad, NonZeroSizeGivesTwoEqualBlocksThatFollowTheTensorsInTheAdd
     EXPECT_EQ(LogsEndingWith("The needed workspace mem size is 1024", DLOG_DEBUG).size(), 1U);
 }
 
+// Each block's size travels with its address, as the runtime made the block: here smaller than the
+// workspace request asked for, with a missing block that has neither.
+TEST_F(WorkspaceRoad, TheKernelSeesEachBlockWithItsOwnSize)
+{
+    KernelScript script;
+    script.workspaceSize = 1024;
+    script.workspaceBlocksToRead = 4;
+    SetKernelScript(script);
+    auto node = OneInOneOut().Build();
+    ASSERT_TRUE(driver_.Prepare(*node));
+    kort::memory::MultiStreamMemBlock first(reinterpret_cast<void*>(0x7100), 1024);
+    kort::memory::MultiStreamMemBlock last(reinterpret_cast<void*>(0x7200), 16);
+    node->SetWorkspaceBlockPointers({&first, &last});
+    ASSERT_EQ(driver_.GenerateTask(*node), 0U) << ::testing::PrintToString(ReportLines());
+    KernelSeen seen = LastSeen();
+    EXPECT_EQ(seen.workspaceSizeResults, (std::vector<uint32_t>{0, 0, kFailed, kFailed}));
+    EXPECT_EQ(seen.workspaceSizes, (std::vector<size_t>{1024, 16, 0xBAD, 0xBAD}));
+    EXPECT_EQ(seen.workspaceAddrs[1], reinterpret_cast<void*>(0x7200));
+    EXPECT_EQ(LogsEndingWith("Can't obtain the size of workspace block 2: 2 block sizes were handed over.").size(),
+              1U);
+}
+
 TEST_F(WorkspaceRoad, ZeroOrUnwrittenSizeGivesNoWorkspaceAndLeavesTheElements)
 {
     for (bool write : {true, false}) {

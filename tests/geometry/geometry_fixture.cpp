@@ -103,7 +103,7 @@ std::shared_ptr<Vixo::VixoKernel> GeometryTest::MakeKernel(Node& node, const std
         addrs.push_back(node.TensorAddress(i));
     }
     addrs.insert(addrs.end(), workspace_.begin(), workspace_.end());
-    desc_ = std::make_shared<Vixo::DynamicGraphOpsDesc>(node.TaskContext(), addrs);
+    desc_ = std::make_shared<Vixo::DynamicGraphOpsDesc>(node.TaskContext(), addrs, workspaceSizes_);
     return Vixo::VixoKernelRegister::Instance().GetVixoKernel(opType);
 }
 

@@ -73,8 +73,9 @@ protected:
     int32_t axis_[2] = {2, 0};
     float affine_[6] = {1.0F, 0.0F, 10.0F, 0.0F, 1.0F, 20.0F};
     double perspective_[9] = {1.0, 0.0, 3.0, 0.0, 1.0, 5.0, 0.0, 0.0, 1.0};
-    // Workspace block addresses MakeKernel's descriptor lists after the node's tensors.
+    // Workspace block addresses MakeKernel's descriptor lists after the node's tensors, and their sizes.
     std::vector<void*> workspace_;
+    std::vector<size_t> workspaceSizes_;
 };
 
 }  // namespace vixo_test

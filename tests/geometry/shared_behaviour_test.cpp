@@ -48,6 +48,7 @@ TEST_P(EveryGeometryOp, TaskAreaBelowOneDescriptorIsRefusedBeforeTheBuilder)
 {
     const SourceRow& row = GetParam();
     workspace_ = {Addr(0xe0000000), Addr(0xe1000000)};  // the perspective table's blocks
+    workspaceSizes_ = {320 * 240 * 8, 320 * 240 * 8};
     auto node = NodeFor(row.op).Build();
     EXPECT_EQ(RunKernel(*node, row.op, 204800, 16).cmdlist, 0xFFFFFFFFU);
     EXPECT_THAT(ReportLines(), ::testing::Contains("EN0001 value=16 param=sqeSize reason=The task area of 16 bytes "

@@ -22,6 +22,7 @@ protected:
     {
         blocks_.assign(2, std::vector<uint8_t>(kTableBytes, 0));
         workspace_ = {blocks_[0].data(), blocks_[1].data()};
+        workspaceSizes_ = {kTableBytes, kTableBytes};
         mpi_standin::SetLutFill(true);
     }
     NodeBuilder PerspectiveNode(const char* mode, const char* border, bool withConstant,
@@ -126,16 +127,56 @@ TEST_F(WarpPerspectiveTest, PlanarSourcesAreSplitBeforeTheBuild)
 
 TEST_F(WarpPerspectiveTest, ATableLargerThanTheSizedWorkspaceIsRefusedBeforeItIsWritten)
 {
-    UseHostWorkspace();
     // The workspace request reads the output shape by the layout attribute (HWC: 240 x 3); the task
-    // reads the NCHW tensor as 320 x 240, whose table would overrun the workspace sized for it.
+    // reads the NCHW tensor as 320 x 240, whose table would overrun the blocks the runtime made.
     auto node = PerspectiveNode("bilinear", "BORDER_REPLICATE", false, RgbSpec(480, 640, ko::FORMAT_NCHW),
                                 RgbSpec(240, 320, ko::FORMAT_NCHW))
                     .Build();
-    KernelRun run = RunKernel(*node, "WarpPerspective");
-    EXPECT_EQ(run.args, 0xFFFFFFFFU) << ::testing::PrintToString(ReportLines());
+    const RuntimeDriver::RunResult run = driver_.Run(*node);
+    ASSERT_EQ(run.workspaceSizes.size(), 2U);
+    EXPECT_EQ(run.workspaceSizes[0], 240U * 3U * 8U);
+    EXPECT_EQ(run.taskResults, std::vector<uint32_t>{0xFFFFFFFFU});
+    EXPECT_THAT(ReportLines(), ::testing::Contains("EN0001 value=614400 param=lutSize reason=The remap table needs "
+                                                   "614400 bytes, workspace block 0 holds 5760."));
     EXPECT_TRUE(mpi_standin::GeometryCallsOf("GetPerspectiveLutForExCpy").empty());
-    EXPECT_EQ(blocks_[0].front(), 0U);
+    EXPECT_TRUE(CallsOf(CallKind::LaunchOne).empty());
+}
+
+// The table goes into block 0 as the runtime made it, whatever size the runtime was asked for: a
+// block of exactly the table's bytes is enough, one byte fewer is not.
+TEST_F(WarpPerspectiveTest, TheTableIsHeldAgainstTheBlockTheRuntimeMade)
+{
+    struct Row {
+        const char* name;
+        uint64_t blockBytes;
+        bool fits;
+    };
+    const Row rows[] = {
+        {"16 bytes", 16, false},
+        {"one byte short", kTableBytes - 1, false},
+        {"exactly the table", kTableBytes, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ClearRecorded();
+        auto node = NodeFor("WarpPerspective").Build();
+        ASSERT_TRUE(driver_.Prepare(*node));
+        node->SetWorkspaceBlocks({row.blockBytes, row.blockBytes});
+        const uint32_t result = driver_.GenerateTask(*node);
+        if (row.fits) {
+            EXPECT_EQ(result, 0U) << ::testing::PrintToString(ReportLines());
+            EXPECT_EQ(CallsOf(CallKind::LaunchOne).size(), 1U);
+            continue;
+        }
+        EXPECT_EQ(result, 0xFFFFFFFFU);
+        EXPECT_THAT(ReportLines(), ::testing::Contains("EN0001 value=614400 param=lutSize reason=The remap table needs "
+                                                       "614400 bytes, workspace block 0 holds " +
+                                                       std::to_string(row.blockBytes) + "."));
+        EXPECT_FALSE(LogsEndingWith("workspace block 0 holds " + std::to_string(row.blockBytes) + ".", DLOG_ERROR)
+                         .empty());
+        EXPECT_TRUE(mpi_standin::GeometryCallsOf("GetPerspectiveLutForExCpy").empty());
+        EXPECT_TRUE(CallsOf(CallKind::LaunchOne).empty());
+    }
 }
 
 // 32768 x 16384 destination pixels of 8 bytes are 2^32 bytes: the table's 32-bit size would wrap to
@@ -148,7 +189,7 @@ TEST_F(WarpPerspectiveTest, ATableBeyond32BitsIsRefusedBeforeItIsBuilt)
     EXPECT_EQ(run.args, 0xFFFFFFFFU);
     EXPECT_EQ(ReportLines(), (std::vector<std::string>{
                                  "EN0001 value=4294967296 param=lutSize reason=Remap table of 4294967296 bytes does "
-                                 "not fit a workspace of 4294967296 bytes or 32 bits.",
+                                 "not fit 32 bits.",
                                  "EN9999 Get RemapLut fail."}));
     EXPECT_TRUE(mpi_standin::GeometryCallsOf("GetPerspectiveLutForExCpy").empty());
 }

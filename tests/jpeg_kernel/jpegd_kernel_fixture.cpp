@@ -72,7 +72,12 @@ NodeBuilder JpegdKernelTest::Builder(JpegNode& jn, const std::string& opType, in
         builder.Input(crop);
     }
     TensorSpec out;
-    out.dims = {1, outHeight, outWidth, 3};
+    if (layout == "CHW") {
+        out.dims = {1, 3, outHeight, outWidth};
+        out.format = ko::FORMAT_NCHW;
+    } else {
+        out.dims = {1, outHeight, outWidth, 3};
+    }
     builder.Output(out);
     for (int i = 0; i < 6; ++i) {
         builder.AbsentAttr();
@@ -82,12 +87,13 @@ NodeBuilder JpegdKernelTest::Builder(JpegNode& jn, const std::string& opType, in
 }
 
 std::unique_ptr<JpegNode> JpegdKernelTest::MakeNode(const jpegmaker::Bytes& jpeg, const std::string& opType,
-                                                    int64_t outHeight, int64_t outWidth, std::array<uint32_t, 4> crop)
+                                                    int64_t outHeight, int64_t outWidth, std::array<uint32_t, 4> crop,
+                                                    const std::string& layout)
 {
     auto jn = std::make_unique<JpegNode>();
     jn->stream = StreamBytes(jpeg);
     jn->crop = crop;
-    jn->node = Builder(*jn, opType, outHeight, outWidth).Build();
+    jn->node = Builder(*jn, opType, outHeight, outWidth, layout).Build();
     return jn;
 }
 
@@ -97,10 +103,12 @@ std::shared_ptr<Vixo::VixoKernel> JpegdKernelTest::MakeKernel(Node& node, const 
     for (size_t i = 0; i < node.IoNum(); ++i) {
         addrs.push_back(reinterpret_cast<void*>(kDeviceBase + i * kDeviceStep));
     }
+    std::vector<size_t> blockSizes;
     if (withBlock) {
         addrs.push_back(reinterpret_cast<void*>(kBlockAddr));
+        blockSizes.push_back(kBlockBytes);
     }
-    desc_ = std::make_shared<Vixo::DynamicGraphOpsDesc>(node.TaskContext(), addrs);
+    desc_ = std::make_shared<Vixo::DynamicGraphOpsDesc>(node.TaskContext(), addrs, blockSizes);
     return Vixo::VixoKernelRegister::Instance().GetVixoKernel(opType);
 }
 

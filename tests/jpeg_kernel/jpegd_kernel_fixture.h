@@ -53,15 +53,17 @@ protected:
     void TearDown() override;
 
     // A node of `opType` over the JPEG, its output an 8-bit picture of outHeight x outWidth whose
-    // layout attribute 6 names ("HWC"); "DecodeAndCropJpeg" also gets the crop input.
+    // layout attribute 6 names ("HWC"; the output tensor is NCHW for "CHW", NHWC otherwise);
+    // "DecodeAndCropJpeg" also gets the crop input.
     static NodeBuilder Builder(JpegNode& jn, const std::string& opType, int64_t outHeight, int64_t outWidth,
                                const std::string& layout = "HWC");
     static std::unique_ptr<JpegNode> MakeNode(const jpegmaker::Bytes& jpeg, const std::string& opType,
                                               int64_t outHeight, int64_t outWidth,
-                                              std::array<uint32_t, 4> crop = {0, 0, 16, 16});
+                                              std::array<uint32_t, 4> crop = {0, 0, 16, 16},
+                                              const std::string& layout = "HWC");
 
     // The op type's kernel over a descriptor of the task context with device addresses of our own:
-    // input i at kDeviceBase + i * kDeviceStep, then one workspace block at kBlockAddr.
+    // input i at kDeviceBase + i * kDeviceStep, then one workspace block of kBlockBytes at kBlockAddr.
     std::shared_ptr<Vixo::VixoKernel> MakeKernel(Node& node, const std::string& opType, bool withBlock = true);
     // BuildVixoArgs, then (when it succeeded) BuildCmdlistBySqeInfo over the fixture's areas.
     KernelRun RunKernel(Node& node, const std::string& opType, uint32_t argsSize = kRequestArgsSize,
@@ -70,6 +72,7 @@ protected:
     static constexpr uintptr_t kDeviceBase = 0x40000000;
     static constexpr uintptr_t kDeviceStep = 0x1000000;
     static constexpr uintptr_t kBlockAddr = 0x7A000000;
+    static constexpr size_t kBlockBytes = 1 << 20;  // room for every picture these tests decode
 
     static RuntimeDriver driver_;
     std::shared_ptr<Vixo::VixoOpsDesc> desc_;

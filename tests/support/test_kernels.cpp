@@ -40,6 +40,9 @@ public:
             void* addr = reinterpret_cast<void*>(0xBADADD);
             workspaceResults_.push_back(desc->GetWorkSpaceMem(addr, k));
             workspaceAddrs_.push_back(addr);
+            size_t size = 0xBAD;
+            workspaceSizeResults_.push_back(desc->GetWorkSpaceMemSize(size, k));
+            workspaceSizes_.push_back(size);
         }
         if (g_script.observe) {
             std::lock_guard<std::mutex> lock(g_seenMutex);
@@ -47,6 +50,8 @@ public:
             g_seen.ioAddrs = ioAddrs_;
             g_seen.workspaceResults = workspaceResults_;
             g_seen.workspaceAddrs = workspaceAddrs_;
+            g_seen.workspaceSizeResults = workspaceSizeResults_;
+            g_seen.workspaceSizes = workspaceSizes_;
         }
         src_.picture_address = ioAddrs_.empty() ? nullptr : ioAddrs_.front();
         dst_.picture_address = ioAddrs_.size() < 2 ? nullptr : ioAddrs_[1];
@@ -98,6 +103,8 @@ private:
     std::vector<void*> ioAddrs_;
     std::vector<uint32_t> workspaceResults_;
     std::vector<void*> workspaceAddrs_;
+    std::vector<uint32_t> workspaceSizeResults_;
+    std::vector<size_t> workspaceSizes_;
     zu_imc_pic_info src_{};
     zu_imc_pic_info dst_{};
 };

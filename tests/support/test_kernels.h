@@ -24,7 +24,7 @@ struct KernelScript {
     uint64_t workspaceSize = 0;
     uint32_t sqeNum = 1;               // task count the kernel leaves in the request record
     bool buildThroughExecutor = true;  // CreateTlvListForOpKernel into the task area
-    uint32_t workspaceBlocksToRead = 0;  // GetWorkSpaceMem(0 .. n-1) during BuildVixoArgs
+    uint32_t workspaceBlocksToRead = 0;  // GetWorkSpaceMem and GetWorkSpaceMemSize(0 .. n-1) during BuildVixoArgs
     bool throwInBuildArgs = false;
     bool observe = true;  // keep what the kernel saw (off for benchmarks)
 };
@@ -35,6 +35,8 @@ struct KernelSeen {
     std::vector<void*> ioAddrs;
     std::vector<uint32_t> workspaceResults;
     std::vector<void*> workspaceAddrs;
+    std::vector<uint32_t> workspaceSizeResults;
+    std::vector<size_t> workspaceSizes;
     bool sqeAreaCleared = false;
     void* sqePtr = nullptr;
     uint32_t sqeSize = 0;
