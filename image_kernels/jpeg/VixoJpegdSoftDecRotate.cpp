@@ -23,31 +23,148 @@ struct Pair {
 // tile keeps the rows it reads (and the rows it writes) in the cache.
 constexpr size_t kTile = 64;
 
-// A quarter turn of the Y plane (Bytes 1) or of chroma pairs (Bytes 2) whose destination row r reads
-// one source column: element (r, c) is the element first(r) names, moved c rows of rowStep each.
-// One offset per step instead of a mapped index per element is what keeps this as fast as a plain
-// transpose. The order of the moves does not change what is written.
-template <size_t Bytes, typename First>
-void WalkColumns(uint8_t* dst, size_t dstPitch, size_t rows, size_t cols, const uint8_t* src, size_t srcPitch,
-                 ptrdiff_t rowStep, First first)
+// 8-byte words as lanes in address order from the low end, whatever the byte order.
+uint64_t LoadLanes(const uint8_t* p)
 {
-    const ptrdiff_t step = rowStep * static_cast<ptrdiff_t>(srcPitch);
+    uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+    return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? word : __builtin_bswap64(word);
+}
+
+void StoreLanes(uint8_t* p, uint64_t word)
+{
+    word = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? word : __builtin_bswap64(word);
+    std::memcpy(p, &word, sizeof(word));
+}
+
+// Exchanges the upper runs of `shift` bits of a with the lower runs of b, run pair by run pair.
+void ExchangeRuns(uint64_t& a, uint64_t& b, unsigned shift, uint64_t lowRuns)
+{
+    const uint64_t t = ((a >> shift) ^ b) & lowRuns;
+    b ^= t;
+    a ^= t << shift;
+}
+
+// Transposes a square of 8 / Bytes words of 8 / Bytes elements: lane l of word k goes to lane k of
+// word l, by exchanging ever larger sub-squares.
+template <size_t Bytes>
+void TransposeLanes(uint64_t (&w)[8 / Bytes]);
+
+template <>
+void TransposeLanes<1>(uint64_t (&w)[8])
+{
+    constexpr uint64_t kBytes = 0x00FF00FF00FF00FFULL;
+    constexpr uint64_t kHalves = 0x0000FFFF0000FFFFULL;
+    constexpr uint64_t kWords = 0x00000000FFFFFFFFULL;
+    ExchangeRuns(w[0], w[1], 8, kBytes);
+    ExchangeRuns(w[2], w[3], 8, kBytes);
+    ExchangeRuns(w[4], w[5], 8, kBytes);
+    ExchangeRuns(w[6], w[7], 8, kBytes);
+    ExchangeRuns(w[0], w[2], 16, kHalves);
+    ExchangeRuns(w[1], w[3], 16, kHalves);
+    ExchangeRuns(w[4], w[6], 16, kHalves);
+    ExchangeRuns(w[5], w[7], 16, kHalves);
+    ExchangeRuns(w[0], w[4], 32, kWords);
+    ExchangeRuns(w[1], w[5], 32, kWords);
+    ExchangeRuns(w[2], w[6], 32, kWords);
+    ExchangeRuns(w[3], w[7], 32, kWords);
+}
+
+template <>
+void TransposeLanes<2>(uint64_t (&w)[4])
+{
+    constexpr uint64_t kHalves = 0x0000FFFF0000FFFFULL;
+    constexpr uint64_t kWords = 0x00000000FFFFFFFFULL;
+    ExchangeRuns(w[0], w[1], 16, kHalves);
+    ExchangeRuns(w[2], w[3], 16, kHalves);
+    ExchangeRuns(w[0], w[2], 32, kWords);
+    ExchangeRuns(w[1], w[3], 32, kWords);
+}
+
+// A quarter turn as a transpose with signed row steps: destination element (i, j), at byte
+// dstOrigin + i * dstStep + Bytes * j, takes source element (j, i), at srcOrigin + j * srcStep +
+// Bytes * i. Kept as offsets so that no pointer is formed past either end of a picture. Passed by
+// value: a copy of its own is what lets the compiler keep it in registers across the byte stores,
+// which may alias anything in memory.
+struct Transpose {
+    uint8_t* dst;
+    ptrdiff_t dstOrigin;
+    ptrdiff_t dstStep;
+    const uint8_t* src;
+    ptrdiff_t srcOrigin;
+    ptrdiff_t srcStep;
+};
+
+// Destination rows i0 to i1, elements j0 to j1, one element at a time.
+template <size_t Bytes>
+void TransposeElements(const Transpose t, size_t i0, size_t i1, size_t j0, size_t j1)
+{
+    for (size_t i = i0; i < i1; ++i) {
+        ptrdiff_t to = t.dstOrigin + static_cast<ptrdiff_t>(i) * t.dstStep + static_cast<ptrdiff_t>(Bytes * j0);
+        ptrdiff_t from = t.srcOrigin + static_cast<ptrdiff_t>(j0) * t.srcStep + static_cast<ptrdiff_t>(Bytes * i);
+        for (size_t j = j0; j < j1; ++j, to += Bytes, from += t.srcStep) {
+            std::memcpy(t.dst + to, t.src + from, Bytes);
+        }
+    }
+}
+
+// The square of one word's elements on each side whose first destination element is (i, j): a word
+// from each of its source rows, transposed in registers, a word into each destination row.
+template <size_t Bytes>
+void TransposeSquare(const Transpose t, size_t i, size_t j)
+{
+    constexpr size_t kSide = 8 / Bytes;
+    const ptrdiff_t from = t.srcOrigin + static_cast<ptrdiff_t>(j) * t.srcStep + static_cast<ptrdiff_t>(Bytes * i);
+    const ptrdiff_t to = t.dstOrigin + static_cast<ptrdiff_t>(i) * t.dstStep + static_cast<ptrdiff_t>(Bytes * j);
+    // Unrolled, so that the words stay in registers.
+    uint64_t w[kSide];
+#pragma GCC unroll 8
+    for (size_t k = 0; k < kSide; ++k) {
+        w[k] = LoadLanes(t.src + from + static_cast<ptrdiff_t>(k) * t.srcStep);
+    }
+    TransposeLanes<Bytes>(w);
+#pragma GCC unroll 8
+    for (size_t k = 0; k < kSide; ++k) {
+        StoreLanes(t.dst + to + static_cast<ptrdiff_t>(k) * t.dstStep, w[k]);
+    }
+}
+
+// rows x cols destination elements, tile by tile; in a tile, squares, then the elements of its
+// edges that no square covers.
+template <size_t Bytes>
+void RunTranspose(const Transpose t, size_t rows, size_t cols)
+{
+    constexpr size_t kSide = 8 / Bytes;
     for (size_t r0 = 0; r0 < rows; r0 += kTile) {
         const size_t r1 = std::min(rows, r0 + kTile);
         for (size_t c0 = 0; c0 < cols; c0 += kTile) {
             const size_t c1 = std::min(cols, c0 + kTile);
-            for (size_t r = r0; r < r1; ++r) {
-                const Pair from = first(r);
-                uint8_t* out = dst + r * dstPitch + Bytes * c0;
-                // Kept as an offset so that no pointer is formed past either end of the source.
-                ptrdiff_t in = static_cast<ptrdiff_t>(from.row * srcPitch + Bytes * from.index) +
-                               static_cast<ptrdiff_t>(c0) * step;
-                for (size_t c = c0; c < c1; ++c, out += Bytes, in += step) {
-                    std::memcpy(out, src + in, Bytes);
+            const size_t cSquares = c0 + (c1 - c0) / kSide * kSide;
+            size_t r = r0;
+            for (; r + kSide <= r1; r += kSide) {
+                for (size_t c = c0; c < cSquares; c += kSide) {
+                    TransposeSquare<Bytes>(t, r, c);
                 }
+                TransposeElements<Bytes>(t, r, r + kSide, cSquares, c1);
             }
+            TransposeElements<Bytes>(t, r, r1, c0, c1);
         }
     }
+}
+
+// A quarter turn into rows x cols elements of Bytes each (the Y plane or chroma pairs), from a
+// picture of cols rows of rows elements: destination (r, c) takes source (cols - 1 - c, r) when
+// clockwise (90 degrees), else (c, rows - 1 - r) (270 degrees). Either is a transpose, the first
+// with the source's rows taken from the last, the second with the destination's.
+template <size_t Bytes>
+void TurnQuarter(uint8_t* dst, size_t dstPitch, size_t rows, size_t cols, const uint8_t* src, size_t srcPitch,
+                 bool clockwise)
+{
+    const ptrdiff_t dp = static_cast<ptrdiff_t>(dstPitch);
+    const ptrdiff_t sp = static_cast<ptrdiff_t>(srcPitch);
+    RunTranspose<Bytes>(clockwise ? Transpose{dst, 0, dp, src, static_cast<ptrdiff_t>(cols - 1) * sp, -sp}
+                                  : Transpose{dst, static_cast<ptrdiff_t>(rows - 1) * dp, -dp, src, 0, sp},
+                        rows, cols);
 }
 
 // A quarter turn whose source element map(r, c) is not one column walk (4:4:0 keeps its layout, so
@@ -270,10 +387,7 @@ void VixoJpegdSoftDec::RotateDegree270ByYuvFormat() const
 
 void VixoJpegdSoftDec::RotateYDegree90() const
 {
-    const size_t h = height_;
-    WalkColumns<1>(rotData_, rotWidthStride_, width_, h, inData_, srcWidthStride_, -1, [h](size_t r) {
-        return Pair{h - 1, r};
-    });
+    TurnQuarter<1>(rotData_, rotWidthStride_, width_, height_, inData_, srcWidthStride_, true);
 }
 
 void VixoJpegdSoftDec::RotateYDegree180() const
@@ -283,10 +397,7 @@ void VixoJpegdSoftDec::RotateYDegree180() const
 
 void VixoJpegdSoftDec::RotateYDegree270() const
 {
-    const size_t w = width_;
-    WalkColumns<1>(rotData_, rotWidthStride_, w, height_, inData_, srcWidthStride_, 1, [w](size_t r) {
-        return Pair{0, w - 1 - r};
-    });
+    TurnQuarter<1>(rotData_, rotWidthStride_, width_, height_, inData_, srcWidthStride_, false);
 }
 
 void VixoJpegdSoftDec::RotateYuv400spDegree90() const
@@ -307,11 +418,8 @@ void VixoJpegdSoftDec::RotateYuv400spDegree270() const
 void VixoJpegdSoftDec::RotateYuv420spDegree90() const
 {
     RotateYDegree90();
-    const size_t h2 = height_ / 2;
-    WalkColumns<2>(QuarterTurnChroma(*this), rotWidthStride_, width_ / 2, h2, SourceChroma(*this), srcWidthStride_,
-                   -1, [h2](size_t r) {
-                       return Pair{h2 - 1, r};
-                   });
+    TurnQuarter<2>(QuarterTurnChroma(*this), rotWidthStride_, width_ / 2, height_ / 2, SourceChroma(*this),
+                   srcWidthStride_, true);
 }
 
 void VixoJpegdSoftDec::RotateYuv420spDegree180() const
@@ -324,23 +432,23 @@ void VixoJpegdSoftDec::RotateYuv420spDegree180() const
 void VixoJpegdSoftDec::RotateYuv420spDegree270() const
 {
     RotateYDegree270();
-    const size_t w2 = width_ / 2;
-    WalkColumns<2>(QuarterTurnChroma(*this), rotWidthStride_, w2, height_ / 2, SourceChroma(*this), srcWidthStride_,
-                   1, [w2](size_t r) {
-                       return Pair{0, w2 - 1 - r};
-                   });
+    TurnQuarter<2>(QuarterTurnChroma(*this), rotWidthStride_, width_ / 2, height_ / 2, SourceChroma(*this),
+                   srcWidthStride_, false);
 }
 
 // 4:2:2 keeps its layout after a quarter turn: a destination row of pairs reads every other source
-// row, the odd or the even ones by its own parity.
+// row, the odd or the even ones by its own parity. So the destination rows of one parity, two
+// strides apart, are a quarter turn of the source rows of one parity: at 90 degrees the even rows
+// take the odd ones, at 270 the even ones.
 void VixoJpegdSoftDec::RotateYuv422spDegree90() const
 {
     RotateYDegree90();
-    const size_t h = height_;
-    WalkColumns<2>(QuarterTurnChroma(*this), rotWidthStride_, width_, h / 2, SourceChroma(*this), srcWidthStride_,
-                   -2, [h](size_t r) {
-                       return Pair{h - 1 - r % 2, r / 2};
-                   });
+    const size_t ds = rotWidthStride_;
+    const size_t ss = srcWidthStride_;
+    for (size_t parity = 0; parity < 2; ++parity) {
+        TurnQuarter<2>(QuarterTurnChroma(*this) + parity * ds, 2 * ds, width_ / 2, height_ / 2,
+                       SourceChroma(*this) + (1 - parity) * ss, 2 * ss, true);
+    }
 }
 
 void VixoJpegdSoftDec::RotateYuv422spDegree180() const
@@ -353,11 +461,12 @@ void VixoJpegdSoftDec::RotateYuv422spDegree180() const
 void VixoJpegdSoftDec::RotateYuv422spDegree270() const
 {
     RotateYDegree270();
-    const size_t w2 = width_ / 2;
-    WalkColumns<2>(QuarterTurnChroma(*this), rotWidthStride_, width_, height_ / 2, SourceChroma(*this),
-                   srcWidthStride_, 2, [w2](size_t r) {
-                       return Pair{r % 2, w2 - 1 - r / 2};
-                   });
+    const size_t ds = rotWidthStride_;
+    const size_t ss = srcWidthStride_;
+    for (size_t parity = 0; parity < 2; ++parity) {
+        TurnQuarter<2>(QuarterTurnChroma(*this) + parity * ds, 2 * ds, width_ / 2, height_ / 2,
+                       SourceChroma(*this) + parity * ss, 2 * ss, false);
+    }
 }
 
 // 4:4:0 likewise: each destination pair takes one of the two source pairs it covers.
@@ -391,11 +500,8 @@ void VixoJpegdSoftDec::RotateYuv440spDegree270() const
 void VixoJpegdSoftDec::RotateYuv444spDegree90() const
 {
     RotateYDegree90();
-    const size_t h = height_;
-    WalkColumns<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_, h,
-                   SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), -1, [h](size_t r) {
-                       return Pair{h - 1, r};
-                   });
+    TurnQuarter<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_, height_,
+                   SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), true);
 }
 
 void VixoJpegdSoftDec::RotateYuv444spDegree180() const
@@ -408,11 +514,8 @@ void VixoJpegdSoftDec::RotateYuv444spDegree180() const
 void VixoJpegdSoftDec::RotateYuv444spDegree270() const
 {
     RotateYDegree270();
-    const size_t w = width_;
-    WalkColumns<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), w, height_,
-                   SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), 1, [w](size_t r) {
-                       return Pair{0, w - 1 - r};
-                   });
+    TurnQuarter<2>(QuarterTurnChroma(*this), 2 * static_cast<size_t>(rotWidthStride_), width_, height_,
+                   SourceChroma(*this), 2 * static_cast<size_t>(srcWidthStride_), false);
 }
 
 void VixoJpegdSoftDec::MirrorYuv() const

@@ -27,8 +27,9 @@ struct Picture {
     size_t Pairs() const { return format == 0 ? 0 : format <= 4 ? w / 2 : w; }
     size_t ChromaRowOf(size_t py) const { return (format <= 2 || format == 5 || format == 6) ? py / 2 : py; }
     size_t PairOf(size_t px) const { return format <= 4 ? px / 2 : px; }
-    uint8_t* Pair(size_t r, size_t p) { return &uv[(r * Pairs() + p) * 2]; }
-    const uint8_t* Pair(size_t r, size_t p) const { return &uv[(r * Pairs() + p) * 2]; }
+    // By pointer arithmetic: a picture one pixel wide has chroma rows of no pairs.
+    uint8_t* Pair(size_t r, size_t p) { return uv.data() + (r * Pairs() + p) * 2; }
+    const uint8_t* Pair(size_t r, size_t p) const { return uv.data() + (r * Pairs() + p) * 2; }
 };
 
 Picture Blank(uint32_t format, size_t w, size_t h)
@@ -261,7 +262,11 @@ TEST_F(JpegdRotate, EveryLayoutAndOrientationMatchesTheReference)
     const struct {
         size_t w;
         size_t h;
-    } sizes[] = {{6, 4}, {4, 6}, {5, 3}, {6, 3}, {5, 4}, {134, 70}, {68, 132}};  // the last two span tiles
+    } sizes[] = {
+        {6, 4}, {4, 6}, {5, 3}, {6, 3}, {5, 4}, {1, 9}, {9, 1},
+        // These span tiles; the last two end in tiles whose rows take whole words, then single bytes.
+        {134, 70}, {68, 132}, {78, 86}, {77, 21},
+    };
     for (uint32_t format = 0; format <= 8; ++format) {
         for (const auto& size : sizes) {
             for (uint32_t orientation = 1; orientation <= 8; ++orientation) {
