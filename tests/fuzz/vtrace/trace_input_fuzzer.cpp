@@ -142,7 +142,7 @@ bool OracleDecimal(const std::string& text, long long* value)
         return false;
     }
     const __int128 signedValue = negative ? -magnitude : magnitude;
-    if (signedValue >= LONG_MAX || signedValue <= LONG_MIN) {
+    if (signedValue > LONG_MAX || signedValue < LONG_MIN) {
         return false;
     }
     *value = static_cast<long long>(signedValue);

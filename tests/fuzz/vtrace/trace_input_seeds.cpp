@@ -21,6 +21,9 @@ int main(int argc, char** argv)
         {kFuzzTimeout, "180000"},       {kFuzzTimeout, "180001"},        {kFuzzTimeout, "-1"},
         {kFuzzTimeout, " +42"},         {kFuzzTimeout, "12ab"},          {kFuzzTimeout, "2147483648"},
         {kFuzzTimeout, "99999999999999999999"},
+        // The ends of a long are numbers (outside int32); one beyond them is not.
+        {kFuzzTimeout, "9223372036854775807"},  {kFuzzTimeout, "-9223372036854775808"},
+        {kFuzzTimeout, "9223372036854775808"},  {kFuzzTimeout, "-9223372036854775809"},
         // 255 characters are read, 256 are refused whatever number they spell.
         {kFuzzTimeout, std::string(252, '0') + "100"}, {kFuzzTimeout, std::string(253, '0') + "100"},
     };
