@@ -37,10 +37,37 @@ TEST_F(TracerStepTest, DestroyOfAnObjectAlreadyBeingDestroyedIsRefused)
     // object made after the probe stays alive.
     TraHandle early = VtraceCreate(TRACER_TYPE_SCHEDULE, "later");
     EXPECT_EQ(early, -1);
-    ASSERT_EQ(TracerScheduleObjProbe(mgr), 0);
+    ASSERT_EQ(TracerScheduleObjProbe(mgr, twice), 0);
     TraHandle later = early > 0 ? early : VtraceCreate(TRACER_TYPE_SCHEDULE, "later");
     ASSERT_EQ(later, twice);
     EXPECT_EQ(VtraceSubmit(later, "alive", 5), 0);
+}
+
+TEST_F(TracerStepTest, DestroyReleasesItsOwnSlotWhileAnotherDestroyIsHalfDone)
+{
+    TraEventHandle event = VtraceEventCreate("kept");
+    ASSERT_GT(event, 0);
+    TraHandle first = VtraceCreate(TRACER_TYPE_SCHEDULE, "first");
+    TraHandle second = VtraceCreate(TRACER_TYPE_SCHEDULE, "second");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    TracerMgr* mgr = g_tracers[TRACER_TYPE_SCHEDULE].mgr;
+    // One destroy has retired its object and not yet taken it out of the events, when a second
+    // destroy runs whole and a create binds a new object to the event.
+    ASSERT_EQ(TracerScheduleObjRetire(mgr, first), 0);
+    VtraceDestroy(second);
+    TraHandle fresh = VtraceCreate(TRACER_TYPE_SCHEDULE, "fresh");
+    EXPECT_EQ(fresh, second) << "the slot of an object that events may still list was handed out";
+    ASSERT_EQ(VtraceEventBindTrace(event, fresh), 0);
+    ASSERT_EQ(VtraceSubmit(fresh, "record", 6), 0);
+    // The first destroy goes on: it leaves the events and releases its slot.
+    TraceEventUnbindObject(first);
+    ASSERT_EQ(TracerScheduleObjProbe(mgr, first), 0);
+    velmarlog::ClearRecords();
+    EXPECT_EQ(VtraceEventReport(event), 0);
+    EXPECT_EQ(CountMessages(DLOG_WARN, "trace event [kept] has not been bound to tracer, ignored"), 0);
+    EXPECT_EQ(VtraceSubmit(fresh, "record", 6), 0);
+    EXPECT_EQ(VtraceCreate(TRACER_TYPE_SCHEDULE, "again"), first);
 }
 
 TEST_F(TracerStepTest, ChildForkedWhileAnotherThreadHoldsTheRecorderRingMakesItsDirectory)

@@ -1,6 +1,7 @@
 // Objects and events used from several threads at once: destroy beside submits, concurrent
-// creates of one event name, reports beside event destroys, saves beside submits, and a child
-// forked while other threads are inside the library.
+// creates of one event name, reports beside event destroys, saves beside submits, destroys beside
+// binds of an object made in the slots they free, and a child forked while other threads are
+// inside the library.
 #include "trace_files.h"
 #include "trace_library_setup.h"
 #include "utrace/trace_core.h"
@@ -168,6 +169,51 @@ TEST_F(TracerThreadTest, BindsAndReportsBesideCreatesAndDestroys)
     velmarlog::ClearRecords();
     EXPECT_EQ(VtraceEventReport(event), 0);
     EXPECT_EQ(vtrace_test::CountMessages(DLOG_WARN, "trace event [churned] has not been bound to tracer, ignored"), 1);
+}
+
+TEST_F(TracerThreadTest, ConcurrentDestroysLeaveAnObjectMadeInAFreedSlotBound)
+{
+    // Two threads destroy objects of their own at once, each freeing a slot that this thread's
+    // create may take at once; none of them may strip the new object's bindings.
+    TraEventHandle event = VtraceEventCreate("kept");
+    ASSERT_GT(event, 0);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> destroyers;
+    for (int t = 0; t < 2; ++t) {
+        destroyers.emplace_back([&stop] {
+            while (!stop.load(std::memory_order_acquire)) {
+                VtraceDestroy(VtraceCreate(TRACER_TYPE_SCHEDULE, "churned"));
+            }
+        });
+    }
+    constexpr int kRounds = 200000;
+    constexpr int kEventObjMax = 5;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int rounds = 0;
+    int lost = 0;
+    int failedCreates = 0;
+    for (; rounds < kRounds && lost == 0 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+        TraHandle bound = VtraceCreate(TRACER_TYPE_SCHEDULE, "bound");
+        if (bound <= 0) {
+            ++failedCreates;
+            continue;
+        }
+        // Bound until the event is full: a binding taken away meanwhile lets more binds in.
+        int binds = 0;
+        while (binds <= kEventObjMax && VtraceEventBindTrace(event, bound) == 0) {
+            ++binds;
+        }
+        if (binds != kEventObjMax) {
+            ++lost;
+        }
+        VtraceDestroy(bound);
+    }
+    stop.store(true, std::memory_order_release);
+    for (std::thread& t : destroyers) {
+        t.join();
+    }
+    EXPECT_EQ(lost, 0) << "a binding was taken away within " << rounds << " rounds";
+    EXPECT_EQ(failedCreates, 0);
 }
 
 // An event lookup made on another thread while a save writes its first file, through the OS

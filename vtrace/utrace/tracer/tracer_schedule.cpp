@@ -36,6 +36,12 @@ void ReleaseSlot(TracerObject* obj)
     obj->relatedEventNum = 0;
 }
 
+TraStatus IsNodeOf(const void* nodeData, const void* arg)
+{
+    const auto* node = static_cast<const TracerDeleteNode*>(nodeData);
+    return node->handle == *static_cast<const TraHandle*>(arg) ? TRACE_SUCCESS : TRACE_FAILURE;
+}
+
 TraStatus TracerScheduleSignalCallback(const void* data)
 {
     if (data == nullptr) {
@@ -89,11 +95,14 @@ void TracerScheduleObjDestroyAll(TracerMgr* mgr)
 
 }  // namespace
 
-TraStatus TracerScheduleObjProbe(TracerMgr* mgr)
+TraStatus TracerScheduleObjProbe(TracerMgr* mgr, TraHandle handle)
 {
     TraceLockGuard lock(&mgr->lock);
-    auto* node = static_cast<TracerDeleteNode*>(TraceListTakeOut(&mgr->deletList));
+    // Only this destroy's own node: an older one belongs to a destroy that may not have taken its
+    // object out of the events yet, and a create in that slot would inherit its bindings' fate.
+    auto* node = static_cast<TracerDeleteNode*>(TraceListForEach(&mgr->deletList, IsNodeOf, &handle));
     if (node != nullptr) {
+        (void)TraceListRemove(&mgr->deletList, node);
         ReleaseSlot(reinterpret_cast<TracerObject*>(node->handle));
         TraceFree(node);
     }
@@ -267,5 +276,5 @@ TraStatus TracerScheduleObjDestroy(Tracer* tracer, TraHandle handle)
     // Idle now, so no bind can add an event any more; the slot is released only after the object
     // has left every event, so that no event names an object created in it later.
     TraceEventUnbindObject(handle);
-    return TracerScheduleObjProbe(mgr);
+    return TracerScheduleObjProbe(mgr, handle);
 }

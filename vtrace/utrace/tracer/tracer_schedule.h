@@ -28,10 +28,10 @@ TraHandle TracerScheduleObjGet(Tracer* tracer, const char* name);
 TraStatus TracerScheduleObjSubmit(Tracer* tracer, TraHandle handle, const void* buffer, uint32_t size);
 TraStatus TracerScheduleObjDestroy(Tracer* tracer, TraHandle handle);
 // The two steps of a destroy. Retire, under the tracer lock: a working object becomes idle, is
-// saved when asked, and its delete node is queued; any other slot is refused. Probe: releases the
-// slot of the oldest queued node.
+// saved when asked, and its delete node is queued; any other slot is refused. Probe: takes that
+// object's own node off the queue and releases its slot; other destroys' nodes stay queued.
 TraStatus TracerScheduleObjRetire(TracerMgr* mgr, TraHandle handle);
-TraStatus TracerScheduleObjProbe(TracerMgr* mgr);
+TraStatus TracerScheduleObjProbe(TracerMgr* mgr, TraHandle handle);
 
 // The time string of a save made now, for TracerScheduleSaveObject; false (with a record) when the
 // clock cannot be read or formatted.
