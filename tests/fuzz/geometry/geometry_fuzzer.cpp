@@ -44,10 +44,11 @@ void RunAdapter(vixo_test::Node& node, uint32_t argsSize)
     for (size_t i = 0; i < node.IoNum(); ++i) {
         ioAddrs.push_back(node.TensorAddress(i));
     }
-    // Device blocks: only passed on, never written on the host.
+    // Device blocks of the size just asked for: only passed on, never written on the host.
     ioAddrs.push_back(reinterpret_cast<void*>(0xE0000000ULL));
     ioAddrs.push_back(reinterpret_cast<void*>(0xE1000000ULL));
-    auto taskDesc = std::make_shared<Vixo::DynamicGraphOpsDesc>(node.TaskContext(), ioAddrs);
+    auto taskDesc =
+        std::make_shared<Vixo::DynamicGraphOpsDesc>(node.TaskContext(), ioAddrs, std::vector<size_t>{workspace, workspace});
     std::memset(g_sqe, 0, sizeof(g_sqe));
     VixoSqeInfo info{g_sqe, kSqeBytes, 1, g_args, argsSize};
     Expect(Vixo::GraphVixoAdapter::Instance().BuildCmdlist(taskDesc, info));
