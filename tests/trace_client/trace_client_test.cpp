@@ -615,6 +615,18 @@ TEST_F(FillingDisk, ThePiecesAfterOneCutShortArePassedOverUpToTheEventsLast)
     EXPECT_EQ(CountMessages(DLOG_ERROR, "devId=3, event name=gap, its file ends on its last whole piece"), 1);
 }
 
+TEST_F(FillingDisk, AFileThatAnEmptyPieceOfAnotherNameOpenedGoesWhenNothingLands)
+{
+    // The file carries the name of the empty piece that opened it, not of the piece that failed.
+    StartWithRoom(0);
+    DeviceSends(kDev, EventMsg("opener", "20260112", 7, 0, ""));
+    DeviceSends(kDev, EventMsg("other", "20260112", 7, 2, "nothing lands"));
+    DeviceSends(kDev, EndMsg());
+    ASSERT_TRUE(WaitForExits(kDev, 1));
+    EXPECT_THAT(EventFiles(), IsEmpty());
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "devId=3, event name=other, its file is removed"), 1);
+}
+
 TEST_F(ReceiveThread, AnInvalidMessageIsLoggedAndTheLoopGoesOn)
 {
     ASSERT_EQ(VtraceReportStart(kDev), 0);

@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -532,6 +535,34 @@ TraStatus TraceRecorderRemoveEventFile(const TraceFileInfo* info, const TraceDir
         return TRACE_FAILURE;
     }
     return TRACE_SUCCESS;
+}
+
+TraStatus TraceRecorderRemoveEventFile(const TraceDirInfo* dir, int32_t fd)
+{
+    struct stat open {};
+    DIR* entries = dir != nullptr && fstat(fd, &open) == 0 ? opendir(dir->dirPath) : nullptr;
+    if (entries == nullptr) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("remove event file failed, no directory or file to look for, strerr=%s.", err.text);
+        return TRACE_FAILURE;
+    }
+    // By what is open, not by a name: a file may carry the name of an earlier message than the
+    // caller's.
+    TraStatus ret = TRACE_FAILURE;
+    while (const dirent* entry = readdir(entries)) {
+        struct stat named {};
+        if (fstatat(dirfd(entries), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode) &&
+            named.st_dev == open.st_dev && named.st_ino == open.st_ino) {
+            ret = unlinkat(dirfd(entries), entry->d_name, 0) == 0 ? TRACE_SUCCESS : TRACE_FAILURE;
+            break;
+        }
+    }
+    if (ret != TRACE_SUCCESS) {
+        TraceErrText err = TraceGetErrText();
+        TRACE_LOGE("remove event file failed, dir=%s, strerr=%s.", dir->dirPath, err.text);
+    }
+    closedir(entries);
+    return ret;
 }
 
 TraStatus TraceRecorderWrite(int32_t fd, const char* msg, uint32_t len)

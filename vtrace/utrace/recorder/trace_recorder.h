@@ -58,8 +58,8 @@ TRACE_EXPORT TraceDirInfo* TraceRecorderGetHeldDir(const char* timeStr, uint32_t
 TRACE_EXPORT void TraceRecorderReleaseDir(const TraceDirInfo* dir);
 TRACE_EXPORT TraStatus TraceRecorderGetFd(const TraceRecorderInfo* info, const TraceDirInfo* dir, int32_t* fd);
 TRACE_EXPORT TraStatus TraceRecorderGetEventFd(const TraceFileInfo* info, const TraceDirInfo* dir, int32_t* fd);
-// Removes the event file that `info` names in `dir` (one whose data did not land).
-TRACE_EXPORT TraStatus TraceRecorderRemoveEventFile(const TraceFileInfo* info, const TraceDirInfo* dir);
+// Removes the event file open as `fd` from its directory `dir` (one whose data did not land).
+TRACE_EXPORT TraStatus TraceRecorderRemoveEventFile(const TraceDirInfo* dir, int32_t fd);
 
 // Signal-safe: makes the chain and opens the tracer file with stack buffers only; no ring, no log.
 TRACE_EXPORT TraStatus TraceRecorderSafeGetFd(const char* timeStr, uint32_t timeStrLen, const TraceRecorderInfo* info,

@@ -54,16 +54,12 @@ void WritePiece(int32_t devId, const TraceMsgInfo& info, int32_t* fd, const Trac
         TraceErrText cut = TraceGetErrText();
         TRACE_LOGE("cut event file back failed, devId=%d, event name=%s, strerr=%s.", devId, info.eventName, cut.text);
     }
+    const bool removed = sized && st.st_size == 0 && TraceRecorderRemoveEventFile(dir, *fd) == TRACE_SUCCESS;
     TraceClose(fd);
     *fd = TRACE_EVENT_FD_LOST;
-    const bool empty = sized && st.st_size == 0;
-    if (empty) {
-        TraceFileInfo file = {info.eventName, info.eventTime, info.devPid};
-        (void)TraceRecorderRemoveEventFile(&file, dir);
-    }
     TRACE_LOGE("event not written whole, the rest of it is dropped, devId=%d, event name=%s, %s, errno=%d, "
                "strerr=%s.",
-               devId, info.eventName, empty ? "its file is removed" : "its file ends on its last whole piece",
+               devId, info.eventName, removed ? "its file is removed" : "its file ends on its last whole piece",
                err.code, err.text);
 }
 
