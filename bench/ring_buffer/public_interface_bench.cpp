@@ -1,7 +1,8 @@
 // The tracing library through its public interface: submit with the handle check and the working
 // gate (one object per thread or one shared), and saves of 100 full objects into text and binary
 // files, beside writing the same bytes into the same files and directories with one write call per
-// 4 KiB or per 64 KiB (the library's own batch). The saves and the writes also give the CPU time
+// 4 KiB or per 64 KiB (the library writes batches of 128 KiB or a little more, each ending on a
+// whole line or record). The saves and the writes also give the CPU time
 // of the benchmark thread per round, in user space (the library's own work) and in the kernel.
 #include "bench_trace_root.h"
 #include "utrace/vtrace_api.h"

@@ -11,6 +11,15 @@
 #include <string>
 #include <vector>
 
+// Set where a sanitizer owns the fatal signals, so that they cannot end a process as they would.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TRACE_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TRACE_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace vtrace_test {
 
 // Messages (prefix and newline removed) of the records of module 71 at `level`, oldest first.

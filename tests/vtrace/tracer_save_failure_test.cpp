@@ -1,19 +1,28 @@
 // Saves that cannot write what they hold: a file system that fills, a read-only root, a save
-// directory that cannot be made. The save answers -1, names each object it could not write with
-// the errno, and leaves files that end after a whole line or record.
+// directory that cannot be made, a signal that ends the process between two writes, the signal
+// save on a full disk. A save answers -1, names each object it could not write with the errno; every
+// file it leaves ends after a whole line or record, and none is empty.
 #include "trace_files.h"
 #include "trace_library_setup.h"
+#include "utrace/trace_signal.h"
 #include "utrace/vtrace_api.h"
 #include "zqos/zqos_control.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <deque>
+#include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,7 +34,75 @@ using vtrace_test::CountMessages;
 constexpr int kObjects = 20;
 constexpr int kRecords = 1024;
 constexpr int kCannotMount = 77;
-const std::string kRecord(100, 'r');
+constexpr size_t kRecordLen = 100;
+const char* const kTimePattern = "####-##-## ##:##:##.###.### ";
+// What the file of an object of full records of kRecordLen holds: lines of a time, the record and
+// a newline; or a header of one field and records of a head and the record.
+constexpr size_t kLineLen = 28 + kRecordLen + 1;
+constexpr size_t kBinHeaderLen = 56 + 48;
+constexpr size_t kBinRecordLen = 16 + kRecordLen;
+
+size_t FileBytes(bool binary)
+{
+    return binary ? kBinHeaderLen + kRecords * kBinRecordLen : kRecords * kLineLen;
+}
+
+// The size of the longest run of whole lines, or of a header and whole records, within `room`.
+size_t WholeWithin(bool binary, size_t room)
+{
+    if (!binary) {
+        return room / kLineLen * kLineLen;
+    }
+    return room < kBinHeaderLen + kBinRecordLen ? 0 : kBinHeaderLen + (room - kBinHeaderLen) / kBinRecordLen * kBinRecordLen;
+}
+
+// The size of each object's file after a save of kObjects such objects that finds `room` bytes:
+// the files before the short write whole, that file's whole lines or records within what landed,
+// nothing after it.
+std::vector<size_t> SizesWithin(bool binary, size_t room)
+{
+    std::vector<size_t> sizes;
+    for (int i = 0; i < kObjects; ++i) {
+        const size_t size = std::min(FileBytes(binary), WholeWithin(binary, room));
+        sizes.push_back(size);
+        room = size == FileBytes(binary) ? room - size : 0;
+    }
+    return sizes;
+}
+
+bool IsBinPath(const std::string& path)
+{
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".bin") == 0;
+}
+
+// Lines or records in a trace file that is whole.
+size_t UnitsIn(const std::string& path)
+{
+    const std::string bytes = vtrace_test::ReadFile(path);
+    if (!IsBinPath(path)) {
+        return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    }
+    size_t records = 0;
+    for (const vtrace_test::BinSection& section : vtrace_test::ParseBinFile(bytes).sections) {
+        records += section.records.size();
+    }
+    return records;
+}
+
+// The save directories below `root`, oldest first: their names end in the save's time string.
+std::vector<std::string> SaveDirs(const std::string& root)
+{
+    std::vector<std::string> dirs;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && it->path().filename().string().rfind("schedule_event_", 0) == 0) {
+            dirs.push_back(it->path().string());
+        }
+    }
+    std::sort(dirs.begin(), dirs.end());
+    return dirs;
+}
 
 class TracerSaveFailureTest : public vtrace_test::TraceLibraryTest {
 protected:
@@ -34,32 +111,34 @@ protected:
         zqos_standin::ResetFileAnswers();
         // The objects go first: the layout stays theirs until they are destroyed.
         TraceLibraryTest::TearDown();
-        if (layout_ != nullptr) {
-            VtraceStructEntryExit(layout_);
-            delete layout_;
+        for (TraceStructEntry& layout : layouts_) {
+            VtraceStructEntryExit(&layout);
         }
     }
 
-    // A binary layout of one field, freed after the objects that use it.
-    TraceStructEntry* Layout()
+    // A binary layout of `fields` fields of 100 bytes, freed after the objects that use it.
+    TraceStructEntry* Layout(int fields = 1)
     {
-        if (layout_ == nullptr) {
-            layout_ = new TraceStructEntry{};
-            layout_->list = VtraceStructEntryListInit();
-            VtraceStructEntryName(layout_, "full");
-            VtraceStructItemSet(layout_, "payload", 0, 0, 100, 100);
+        TraceStructEntry& layout = layouts_.emplace_back();
+        layout.list = VtraceStructEntryListInit();
+        VtraceStructEntryName(&layout, "full");
+        for (int f = 0; f < fields; ++f) {
+            VtraceStructItemSet(&layout, ("payload" + std::to_string(f)).c_str(), 0, 0, 100, 100);
         }
-        return layout_;
+        return &layout;
     }
 
-    // Objects "o0", "o1", ... each with a full ring of equal records.
-    void MakeFullObjects(bool binary)
+    // Objects "<prefix>0", "<prefix>1", ... each with a full ring of equal records of
+    // `recordLen` bytes, binary ones with a layout of `fields` fields.
+    void MakeFullObjects(bool binary, int count = kObjects, const std::string& prefix = "o",
+                         size_t recordLen = kRecordLen, int fields = 1)
     {
-        TraceAttr attr = {false, 0, 0, binary ? Layout() : nullptr};
-        for (int i = 0; i < kObjects; ++i) {
-            TraHandle h = VtraceCreateWithAttr(TRACER_TYPE_SCHEDULE, ("o" + std::to_string(i)).c_str(), &attr);
+        TraceAttr attr = {false, 0, 0, binary ? Layout(fields) : nullptr};
+        const std::string record(recordLen, 'r');
+        for (int i = 0; i < count; ++i) {
+            TraHandle h = VtraceCreateWithAttr(TRACER_TYPE_SCHEDULE, (prefix + std::to_string(i)).c_str(), &attr);
             for (int r = 0; r < kRecords; ++r) {
-                (void)VtraceSubmit(h, kRecord.data(), static_cast<uint32_t>(kRecord.size()));
+                (void)VtraceSubmit(h, record.data(), static_cast<uint32_t>(record.size()));
             }
         }
     }
@@ -69,22 +148,40 @@ protected:
     {
         for (const std::string& path : vtrace_test::FindFilesContaining(Root(), "schedule_tracer_")) {
             const std::string bytes = vtrace_test::ReadFile(path);
-            if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bin") == 0) {
+            if (IsBinPath(path)) {
                 vtrace_test::BinFile file = vtrace_test::ParseBinFile(bytes);
                 if (!bytes.empty() && !file.ok) {
                     return path + ": torn binary file of " + std::to_string(bytes.size()) + " bytes";
                 }
                 continue;
             }
-            const size_t lineLen = 28 + kRecord.size() + 1;
-            for (size_t at = 0; at < bytes.size(); at += lineLen) {
-                const std::string line = bytes.substr(at, lineLen);
-                if (!vtrace_test::MatchPattern(line, "####-##-## ##:##:##.###.### " + kRecord + "\n")) {
+            if (!bytes.empty() && bytes.back() != '\n') {
+                return path + ": torn last line of " + std::to_string(bytes.size()) + " bytes";
+            }
+            // Each line a time and a run of record bytes.
+            for (size_t at = 0; at < bytes.size();) {
+                const size_t end = bytes.find('\n', at);
+                const std::string line = bytes.substr(at, end - at);
+                if (line.size() <= 28 || !vtrace_test::MatchPattern(line.substr(0, 28), kTimePattern) ||
+                    line.find_first_not_of('r', 28) != std::string::npos) {
                     return path + ": torn line at " + std::to_string(at);
                 }
+                at = end + 1;
             }
         }
         return "";
+    }
+
+    // The trace files left without a byte.
+    std::vector<std::string> EmptyFiles() const
+    {
+        std::vector<std::string> empty;
+        for (const std::string& path : vtrace_test::FindFilesContaining(Root(), "schedule_tracer_")) {
+            if (std::filesystem::file_size(path) == 0) {
+                empty.push_back(path);
+            }
+        }
+        return empty;
     }
 
     // How many objects the error records name as not saved with `err`.
@@ -99,7 +196,7 @@ protected:
     }
 
 private:
-    TraceStructEntry* layout_ = nullptr;
+    std::deque<TraceStructEntry> layouts_;
 };
 
 // In a child: the trace root covered by a fresh tmpfs of its own mount namespace, which ends with
@@ -110,23 +207,44 @@ bool MountTmpfsOnRoot(const std::string& root, unsigned long flags)
            mount("tmpfs", root.c_str(), "tmpfs", flags, "size=64k") == 0;
 }
 
-class FillingFileSystemTest : public TracerSaveFailureTest, public ::testing::WithParamInterface<bool> {};
+// Room on the file system that ends inside a batch of the first object's file.
+struct FillCase {
+    const char* name;
+    bool binary;
+    uint64_t room;
+};
 
-// The OS layer's writes find room for 64 KiB: one write lands short, the others find none.
+void PrintTo(const FillCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FillingFileSystemTest : public TracerSaveFailureTest, public ::testing::WithParamInterface<FillCase> {};
+
+// The OS layer's writes find room for what the row gives: one write lands short, the others find
+// none. The lines or records of the short write that landed whole stay in the file; the objects
+// after it leave no file.
 TEST_P(FillingFileSystemTest, SaveFailsAndNamesEveryObjectLeftOutWithItsErrno)
 {
-    MakeFullObjects(GetParam());
-    zqos_standin::SetWriteRoom(64 * 1024 + 100);
+    const FillCase& c = GetParam();
+    MakeFullObjects(c.binary);
+    zqos_standin::SetWriteRoom(c.room);
     EXPECT_EQ(VtraceSave(TRACER_TYPE_SCHEDULE, false), -1);
-    EXPECT_EQ(ObjectsFailedWith(ENOSPC), kObjects);
+    const std::vector<size_t> sizes = SizesWithin(c.binary, c.room);
+    EXPECT_EQ(ObjectsFailedWith(ENOSPC), std::count_if(sizes.begin(), sizes.end(), [&](size_t size) {
+                  return size < FileBytes(c.binary);
+              }));
     EXPECT_EQ(TornFile(), "");
-    // What fitted is kept: the first object's file holds the whole lines or records that landed.
-    std::vector<std::string> first = vtrace_test::FindFiles(Root(), GetParam() ? "schedule_tracer_o0.bin"
-                                                                                : "schedule_tracer_o0.txt");
-    ASSERT_EQ(first.size(), 1U);
-    const size_t size = vtrace_test::ReadFile(first[0]).size();
-    EXPECT_GT(size, 60U * 1024);
-    EXPECT_LE(size, 64U * 1024 + 100);
+    EXPECT_EQ(EmptyFiles(), std::vector<std::string>());
+    // What fitted is kept.
+    for (int i = 0; i < kObjects; ++i) {
+        const std::string name = "schedule_tracer_o" + std::to_string(i) + (c.binary ? ".bin" : ".txt");
+        std::vector<std::string> files = vtrace_test::FindFiles(Root(), name);
+        ASSERT_EQ(files.size(), sizes[i] == 0 ? 0U : 1U) << name;
+        if (!files.empty()) {
+            EXPECT_EQ(vtrace_test::ReadFile(files[0]).size(), sizes[i]) << name;
+        }
+    }
 
     zqos_standin::ResetFileAnswers();
     velmarlog::ClearRecords();
@@ -134,11 +252,20 @@ TEST_P(FillingFileSystemTest, SaveFailsAndNamesEveryObjectLeftOutWithItsErrno)
     EXPECT_EQ(CountMessages(DLOG_ERROR, ""), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(TextAndBinary, FillingFileSystemTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Rooms, FillingFileSystemTest,
+                         ::testing::Values(FillCase{"Text24KiB", false, 24 * 1024},
+                                           FillCase{"Text64KiBAnd100", false, 64 * 1024 + 100},
+                                           FillCase{"Text68KiB", false, 68 * 1024},
+                                           FillCase{"Text200KiB", false, 200 * 1024},
+                                           FillCase{"Binary24KiB", true, 24 * 1024},
+                                           FillCase{"Binary64KiBAnd100", true, 64 * 1024 + 100},
+                                           FillCase{"Binary68KiB", true, 68 * 1024},
+                                           FillCase{"Binary200KiB", true, 200 * 1024}),
+                         [](const ::testing::TestParamInfo<FillCase>& info) { return info.param.name; });
 
-// Two binary objects of one name share a file. The first ends 56 bytes short of a 4 KiB boundary,
-// so the second's first batch is its header alone; when the next batch finds no room, the file is
-// cut back to the first object's section, not left with a header whose fields and records are gone.
+// Two binary objects of one name share a file. The second's write finds room for its header and a
+// few bytes more: the file is cut back to the first object's section, not left with a header whose
+// fields and records are gone.
 TEST_F(TracerSaveFailureTest, HeaderCountsAsWrittenOnlyWithItsFirstRecord)
 {
     TraceAttr attr = {false, 4, 1024, Layout()};
@@ -227,5 +354,208 @@ TEST_F(TracerSaveFailureTest, DirectoryThatCannotBeMadeIsAskedForOncePerSave)
     EXPECT_EQ(VtraceSave(TRACER_TYPE_SCHEDULE, false), -1);
     EXPECT_EQ(CountMessages(DLOG_ERROR, "get dir failed"), 2);
 }
+
+// A signal raised from inside the OS layer's k-th write, before it writes: the exact moment between
+// two writes of a normal save at which the process learns it is to end.
+std::atomic<int> g_writesToSignal{0};
+int g_signalAtWrite = 0;
+
+void SignalBeforeWrite()
+{
+    if (g_writesToSignal.fetch_sub(1, std::memory_order_relaxed) == 1) {
+        raise(g_signalAtWrite);
+    }
+}
+
+struct InterruptCase {
+    const char* name;
+    int signo;
+    bool binary;
+    int write;  // the save's write before which the signal comes, from 1
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InterruptedSaveTest : public TracerSaveFailureTest, public ::testing::WithParamInterface<InterruptCase> {};
+
+// Three objects whose files take more than one batch each (text lines of 100-byte records; binary
+// records of 112 bytes behind a header of two fields): the signal comes before an object's first
+// write or between two of its writes. SIGTERM runs the signal save, which writes every ring into a
+// directory of its own; a fatal signal writes a stack file. Either way the process ends, and the
+// interrupted save's files hold only whole lines or records.
+TEST_P(InterruptedSaveTest, EveryFileLeftEndsAfterAWholeLineOrRecordAndNoneIsEmpty)
+{
+    const InterruptCase& c = GetParam();
+#ifdef TRACE_TEST_SANITIZED
+    if (c.signo != SIGTERM) {
+        GTEST_SKIP() << "the sanitizer owns the fatal signals";
+    }
+#endif
+    constexpr int kSaved = 3;
+    vtrace_test::ChildExit exit = vtrace_test::RunInChild([&] {
+        const struct rlimit noCore = {0, 0};
+        (void)setrlimit(RLIMIT_CORE, &noCore);
+        MakeFullObjects(c.binary, kSaved, "o", c.binary ? 112 : kRecordLen, 2);
+        g_signalAtWrite = c.signo;
+        g_writesToSignal.store(c.write, std::memory_order_relaxed);
+        zqos_standin::SetWriteHook(SignalBeforeWrite);
+        (void)VtraceSave(TRACER_TYPE_SCHEDULE, false);
+        return 0;
+    });
+    EXPECT_TRUE(exit.bySignal);
+    EXPECT_EQ(exit.code, c.signo);
+    EXPECT_EQ(TornFile(), "");
+    EXPECT_EQ(EmptyFiles(), std::vector<std::string>());
+    // The interrupted save began first; what landed before the signal stays in its directory.
+    std::vector<std::string> dirs = SaveDirs(Root());
+    ASSERT_EQ(dirs.size(), c.signo == SIGTERM ? 2U : 1U);
+    size_t kept = 0;
+    for (const std::string& path : vtrace_test::FindFilesContaining(dirs[0], "schedule_tracer_")) {
+        kept += UnitsIn(path);
+    }
+    if (c.write == 1) {
+        EXPECT_EQ(kept, 0U);
+    } else {
+        EXPECT_GT(kept, 0U);
+        EXPECT_LT(kept, static_cast<size_t>(kSaved * kRecords));
+    }
+    if (c.signo == SIGTERM) {
+        std::vector<std::string> signalSaved = vtrace_test::FindFilesContaining(dirs[1], "schedule_tracer_");
+        ASSERT_EQ(signalSaved.size(), static_cast<size_t>(kSaved));
+        for (const std::string& path : signalSaved) {
+            EXPECT_EQ(UnitsIn(path), static_cast<size_t>(kRecords)) << path;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, InterruptedSaveTest,
+    ::testing::Values(InterruptCase{"TermBeforeTextWrite1", SIGTERM, false, 1},
+                      InterruptCase{"TermBeforeTextWrite2", SIGTERM, false, 2},
+                      InterruptCase{"TermBeforeTextWrite3", SIGTERM, false, 3},
+                      InterruptCase{"TermBeforeTextWrite4", SIGTERM, false, 4},
+                      InterruptCase{"TermBeforeTextWrite5", SIGTERM, false, 5},
+                      InterruptCase{"TermBeforeBinaryWrite1", SIGTERM, true, 1},
+                      InterruptCase{"TermBeforeBinaryWrite2", SIGTERM, true, 2},
+                      InterruptCase{"TermBeforeBinaryWrite3", SIGTERM, true, 3},
+                      InterruptCase{"TermBeforeBinaryWrite4", SIGTERM, true, 4},
+                      InterruptCase{"SegvBeforeTextWrite1", SIGSEGV, false, 1},
+                      InterruptCase{"SegvBeforeTextWrite2", SIGSEGV, false, 2},
+                      InterruptCase{"SegvBeforeBinaryWrite2", SIGSEGV, true, 2}),
+    [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
+
+// SIGTERM comes before the save's first write and removes the file just made for it; the previous
+// action ignores the signal, so the save goes on: the file is made again and the save is whole.
+TEST_F(TracerSaveFailureTest, SaveGoingOnAfterTheSignalRemovedItsNewFileMakesItAgain)
+{
+    // One object: the signal save consumes the text records of those whose copy comes after it.
+    constexpr int kSaved = 1;
+    vtrace_test::ChildExit exit = vtrace_test::RunInChild([&] {
+        TraceSignalUnregister();
+        (void)signal(SIGTERM, SIG_IGN);
+        if (TraceSignalRegister() != TRACE_SUCCESS) {
+            return 2;
+        }
+        MakeFullObjects(false, kSaved);
+        g_signalAtWrite = SIGTERM;
+        g_writesToSignal.store(1, std::memory_order_relaxed);
+        zqos_standin::SetWriteHook(SignalBeforeWrite);
+        return VtraceSave(TRACER_TYPE_SCHEDULE, false) == 0 ? 0 : 1;
+    });
+    EXPECT_FALSE(exit.bySignal);
+    EXPECT_EQ(exit.code, 0);
+    std::vector<std::string> dirs = SaveDirs(Root());
+    ASSERT_EQ(dirs.size(), 2U);
+    for (const std::string& dir : dirs) {
+        std::vector<std::string> files = vtrace_test::FindFilesContaining(dir, "schedule_tracer_");
+        ASSERT_EQ(files.size(), static_cast<size_t>(kSaved)) << dir;
+        for (const std::string& path : files) {
+            EXPECT_EQ(UnitsIn(path), static_cast<size_t>(kRecords)) << path;
+        }
+    }
+    EXPECT_EQ(TornFile(), "");
+}
+
+// The signal save onto a file system with room for 64 KiB, in the objects' slot order.
+struct FullDiskCase {
+    const char* name;
+    bool binaryFirst;  // else the text objects come first
+    bool ignored;      // SIGTERM's action before the library was to ignore it: the process goes on
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SignalSaveOnAFullDiskTest : public TracerSaveFailureTest, public ::testing::WithParamInterface<FullDiskCase> {};
+
+// The first object's file takes the whole lines or records that fit and is cut back after the first
+// write that does not land whole; the objects after it find no room and leave no file. Text records
+// are consumed as the signal save reads them: one that goes on keeps every record after the first
+// failed write, for the next save.
+TEST_P(SignalSaveOnAFullDiskTest, FilesEndAfterAWholeLineOrRecordAndRecordsNotWrittenStayInTheRing)
+{
+    const FullDiskCase& c = GetParam();
+    constexpr uint64_t kRoom = 64 * 1024;
+    constexpr int kText = 4;
+    constexpr int kBinary = 2;
+    vtrace_test::ChildExit exit = vtrace_test::RunInChild([&] {
+        if (c.ignored) {
+            TraceSignalUnregister();
+            (void)signal(SIGTERM, SIG_IGN);
+            if (TraceSignalRegister() != TRACE_SUCCESS) {
+                return 2;
+            }
+        }
+        MakeFullObjects(c.binaryFirst, c.binaryFirst ? kBinary : kText, "a");
+        MakeFullObjects(!c.binaryFirst, c.binaryFirst ? kText : kBinary, "b");
+        zqos_standin::SetWriteRoom(kRoom);
+        raise(SIGTERM);
+        zqos_standin::ResetFileAnswers();
+        return VtraceSave(TRACER_TYPE_SCHEDULE, false) == 0 ? 0 : 1;
+    });
+    if (c.ignored) {
+        EXPECT_FALSE(exit.bySignal);
+        EXPECT_EQ(exit.code, 0);
+    } else {
+        EXPECT_TRUE(exit.bySignal);
+        EXPECT_EQ(exit.code, SIGTERM);
+    }
+    EXPECT_EQ(TornFile(), "");
+    EXPECT_EQ(EmptyFiles(), std::vector<std::string>());
+    std::vector<std::string> dirs = SaveDirs(Root());
+    ASSERT_EQ(dirs.size(), c.ignored ? 2U : 1U);
+    std::vector<std::string> signalSaved = vtrace_test::FindFilesContaining(dirs[0], "schedule_tracer_");
+    ASSERT_EQ(signalSaved.size(), 1U);
+    EXPECT_EQ(vtrace_test::BaseName(signalSaved[0]), c.binaryFirst ? "schedule_tracer_a0.bin" : "schedule_tracer_a0.txt");
+    EXPECT_EQ(vtrace_test::ReadFile(signalSaved[0]).size(), WholeWithin(c.binaryFirst, kRoom));
+    if (!c.ignored) {
+        return;
+    }
+    // Text records read before a failed write are gone: the lines that landed, and the one that
+    // did not; binary records are read without being consumed.
+    const size_t landed = UnitsIn(signalSaved[0]);
+    for (const std::string& path : vtrace_test::FindFilesContaining(dirs[1], "schedule_tracer_")) {
+        const std::string name = vtrace_test::BaseName(path);
+        size_t expected = kRecords;
+        if (!IsBinPath(path)) {
+            expected = name.find("_a0.") != std::string::npos ? kRecords - landed - 1 : kRecords - 1;
+        }
+        EXPECT_EQ(UnitsIn(path), expected) << name;
+    }
+    EXPECT_EQ(vtrace_test::FindFilesContaining(dirs[1], "schedule_tracer_").size(),
+              static_cast<size_t>(kText + kBinary));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SignalSaveOnAFullDiskTest,
+                         ::testing::Values(FullDiskCase{"TextFirst", false, false},
+                                           FullDiskCase{"BinaryFirst", true, false},
+                                           FullDiskCase{"TextFirstGoingOn", false, true},
+                                           FullDiskCase{"BinaryFirstGoingOn", true, true}),
+                         [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
 
 }  // namespace

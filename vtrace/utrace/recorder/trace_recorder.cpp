@@ -457,6 +457,17 @@ void TraceRecorderReleaseDir(const TraceDirInfo* dir)
 
 TraStatus TraceRecorderGetFd(const TraceRecorderInfo* info, const TraceDirInfo* dir, int32_t* fd)
 {
+    char path[TRACE_FILE_PATH_LEN];
+    return TraceRecorderGetFdPath(info, dir, fd, path);
+}
+
+TraStatus TraceRecorderGetFdPath(const TraceRecorderInfo* info, const TraceDirInfo* dir, int32_t* fd, char* path)
+{
+    if (path == nullptr) {
+        TRACE_LOG_NULL_PTR("path");
+        return TRACE_FAILURE;
+    }
+    path[0] = '\0';
     if (!CheckFileArgs(info, dir, fd)) {
         return TRACE_FAILURE;
     }
@@ -466,9 +477,8 @@ TraStatus TraceRecorderGetFd(const TraceRecorderInfo* info, const TraceDirInfo* 
         !CheckTracerFileName(info)) {
         return TRACE_FAILURE;
     }
-    char path[TRACE_FILE_PATH_LEN] = {};
-    int ret = snprintf_s(path, sizeof(path), sizeof(path) - 1, "%s/%s_tracer_%s%s", dir->dirPath, info->tracerName,
-                         info->objName, info->suffix);
+    int ret = snprintf_s(path, TRACE_FILE_PATH_LEN, TRACE_FILE_PATH_LEN - 1U, "%s/%s_tracer_%s%s", dir->dirPath,
+                         info->tracerName, info->objName, info->suffix);
     if (ret < 0) {
         TraceErrText err = TraceGetErrText();
         TRACE_LOGE("snprintf_s file path failed, ret=%d, strerr=%s.", ret, err.text);

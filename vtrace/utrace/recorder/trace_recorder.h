@@ -57,6 +57,10 @@ TRACE_EXPORT TraceDirInfo* TraceRecorderGetHeldDir(const char* timeStr, uint32_t
 // Lets the ring remove a held directory again, and frees the caller's copy.
 TRACE_EXPORT void TraceRecorderReleaseDir(const TraceDirInfo* dir);
 TRACE_EXPORT TraStatus TraceRecorderGetFd(const TraceRecorderInfo* info, const TraceDirInfo* dir, int32_t* fd);
+// The same, also giving the file's path in `path` (TRACE_FILE_PATH_LEN bytes), so that a writer can
+// remove a file it made and could not write.
+TRACE_EXPORT TraStatus TraceRecorderGetFdPath(const TraceRecorderInfo* info, const TraceDirInfo* dir, int32_t* fd,
+                                              char* path);
 TRACE_EXPORT TraStatus TraceRecorderGetEventFd(const TraceFileInfo* info, const TraceDirInfo* dir, int32_t* fd);
 // Removes the event file open as `fd` from its directory `dir` (one whose data did not land).
 TRACE_EXPORT TraStatus TraceRecorderRemoveEventFile(const TraceDirInfo* dir, int32_t fd);
@@ -64,6 +68,9 @@ TRACE_EXPORT TraStatus TraceRecorderRemoveEventFile(const TraceDirInfo* dir, int
 // Signal-safe: makes the chain and opens the tracer file with stack buffers only; no ring, no log.
 TRACE_EXPORT TraStatus TraceRecorderSafeGetFd(const char* timeStr, uint32_t timeStrLen, const TraceRecorderInfo* info,
                                               int32_t* fd);
+// The same, also giving the file's path in `path` (TRACE_FILE_PATH_LEN bytes). Signal-safe.
+TRACE_EXPORT TraStatus TraceRecorderSafeGetFdPath(const char* timeStr, uint32_t timeStrLen,
+                                                  const TraceRecorderInfo* info, int32_t* fd, char* path);
 // One write call: 0 only when all `len` bytes were written. Signal-safe.
 TRACE_EXPORT TraStatus TraceRecorderWrite(int32_t fd, const char* msg, uint32_t len);
 }

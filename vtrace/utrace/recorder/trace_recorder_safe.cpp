@@ -38,14 +38,20 @@ bool TraceRecorderIsTracerFileName(const TraceRecorderInfo* info)
 
 TraStatus TraceRecorderSafeGetFd(const char* timeStr, uint32_t timeStrLen, const TraceRecorderInfo* info, int32_t* fd)
 {
+    char path[TRACE_FILE_PATH_LEN];
+    return TraceRecorderSafeGetFdPath(timeStr, timeStrLen, info, fd, path);
+}
+
+TraStatus TraceRecorderSafeGetFdPath(const char* timeStr, uint32_t timeStrLen, const TraceRecorderInfo* info,
+                                     int32_t* fd, char* path)
+{
     const TraceRecorderMgr* mgr = g_recorderMgr;
     if (mgr == nullptr || timeStr == nullptr || timeStrLen == 0 || info == nullptr || fd == nullptr ||
-        !TraceRecorderIsPlainName(info->tracerName) || !TraceRecorderIsTracerFileName(info)) {
+        path == nullptr || !TraceRecorderIsPlainName(info->tracerName) || !TraceRecorderIsTracerFileName(info)) {
         return TRACE_FAILURE;
     }
-    char path[TRACE_FILE_PATH_LEN];
     TraceSafeText text;
-    TraceSafeTextInit(&text, path, sizeof(path));
+    TraceSafeTextInit(&text, path, TRACE_FILE_PATH_LEN);
     TraceSafeAppendStr(&text, mgr->rootPath);
     if (!MakeSafe(text)) {
         return TRACE_FAILURE;

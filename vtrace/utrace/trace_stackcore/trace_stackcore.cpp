@@ -4,6 +4,7 @@
 #include "utils/trace_system.h"
 #include "utrace/recorder/trace_recorder.h"
 #include "utrace/trace_stackcore/trace_stack_maps.h"
+#include "utrace/tracer/tracer_save_file.h"
 #include "utrace/util/trace_log.h"
 
 #include <atomic>
@@ -142,6 +143,8 @@ void TraceStackSigHandler(int32_t sigNum, siginfo_t* info, void* data)
     }
     const int savedErrno = errno;
     TraceAnalysisContext(static_cast<const ucontext_t*>(data), sigNum);
+    // The process ends: a normal save it cuts short leaves no empty file.
+    TracerSaveFileDropUnwrittenSafe();
     for (StackSigAction& entry : g_sigActs) {
         if (entry.signo != sigNum || !entry.done) {
             continue;

@@ -6,8 +6,10 @@
 #include "utrace/tracer/tracer_schedule.h"
 #include "utrace/util/trace_log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +68,12 @@ char* TheBatch()
     return batch;
 }
 
+uint32_t* TheUnits()
+{
+    static uint32_t units[TracerSaveFile::kMaxUnits];
+    return units;
+}
+
 bool FileSize(int32_t fd, uint64_t* size)
 {
     struct stat st;
@@ -76,10 +84,52 @@ bool FileSize(int32_t fd, uint64_t* size)
     return true;
 }
 
+// The file that the save in progress has made and not yet written to, published for signal
+// handlers: `fd` holds its descriptor, kNone, or kInUse while a handler looks at it; `path` is
+// written only while no handler can be reading it.
+constexpr int32_t kNone = -1;
+constexpr int32_t kInUse = -2;
+struct UnwrittenFile {
+    std::atomic<int32_t> fd{kNone};
+    char path[TRACE_FILE_PATH_LEN] = {};
+};
+static_assert(std::atomic<int32_t>::is_always_lock_free, "signal handlers take the unwritten file");
+
+UnwrittenFile g_unwritten;
+
+// Waits out a handler on another thread that is looking at the unwritten file; it neither waits
+// nor takes long.
+void AwaitHandler()
+{
+    while (g_unwritten.fd.load(std::memory_order_acquire) == kInUse) {
+        (void)sched_yield();
+    }
+}
+
+void PublishUnwritten(int32_t fd)
+{
+    g_unwritten.fd.store(fd, std::memory_order_release);
+}
+
+// Takes the file back after its first write; false when a handler took it first, and may have
+// removed it.
+bool RetireUnwritten(int32_t fd)
+{
+    int32_t expected = fd;
+    return g_unwritten.fd.compare_exchange_strong(expected, kNone, std::memory_order_acq_rel,
+                                                  std::memory_order_acquire);
+}
+
+bool IsLinked(int32_t fd)
+{
+    struct stat st;
+    return fstat(fd, &st) != 0 || st.st_nlink != 0;
+}
+
 }  // namespace
 
 TracerSaveFile::TracerSaveFile(const char* objName, const char* suffix, const char* saveTime)
-    : info_{TRACER_SCHEDULE_NAME, objName, suffix}, saveTime_(saveTime), buf_(TheBatch())
+    : info_{TRACER_SCHEDULE_NAME, objName, suffix}, saveTime_(saveTime), buf_(TheBatch()), units_(TheUnits())
 {
 }
 
@@ -88,16 +138,24 @@ TracerSaveFile::~TracerSaveFile()
     TraceClose(&fd_);
 }
 
-bool TracerSaveFile::Open()
+bool TracerSaveFile::Start()
 {
     int32_t err = 0;
-    const TraceDirInfo* dir = SaveDir::Get(saveTime_, &err);
-    if (dir == nullptr) {
+    dir_ = SaveDir::Get(saveTime_, &err);
+    if (dir_ == nullptr) {
         Fail(err);
         return false;
     }
-    if (TraceRecorderGetFd(&info_, dir, &fd_) != TRACE_SUCCESS) {
-        err = TraceGetErrorCode();
+    started_ = true;
+    return true;
+}
+
+bool TracerSaveFile::Create()
+{
+    // A handler may still be reading the last file's path.
+    AwaitHandler();
+    if (TraceRecorderGetFdPath(&info_, dir_, &fd_, g_unwritten.path) != TRACE_SUCCESS) {
+        const int32_t err = TraceGetErrorCode();
         TRACE_LOGE("get file fd failed, object name=%s.", info_.objName);
         Fail(err);
         return false;
@@ -108,32 +166,58 @@ bool TracerSaveFile::Open()
         return false;
     }
     landed_ = end_;
-    boundary_ = end_;
-    batch_ = static_cast<uint32_t>(kBatch - end_ % kBatch);
+    made_ = end_ == 0;
+    unwritten_ = made_;
+    if (made_) {
+        PublishUnwritten(fd_);
+    }
     return true;
 }
 
-bool TracerSaveFile::WriteBatch(uint64_t boundaryBefore)
+bool TracerSaveFile::WriteOut()
 {
-    const uint32_t batch = batch_;
-    if (!WriteWhole(buf_, batch)) {
+    uint64_t start = 0;
+    bool ok = false;
+    while (true) {
+        if (fd_ < 0 && !Create()) {
+            return false;
+        }
+        start = end_;
+        ok = WriteWhole(buf_, len_);
+        if (StillThere() || !ok) {
+            break;
+        }
+        // A handler took the file for one this save would leave empty and removed it, and the
+        // process went on: the file is made again and takes the batch again.
+        TraceClose(&fd_);
+    }
+    if (!ok) {
         return false;
     }
-    // What stays behind is the rest of the last add only, so the whole units that landed end
-    // either with that add or before it.
-    landed_ = boundary_ <= end_ ? boundary_ : boundaryBefore;
-    len_ -= batch;
-    std::memmove(buf_, buf_ + batch, len_);
-    batch_ = kBatch;
+    if (unitCount_ != 0) {
+        landed_ = start + units_[unitCount_ - 1U];
+    }
+    len_ = 0;
+    unitCount_ = 0;
     return true;
+}
+
+bool TracerSaveFile::StillThere()
+{
+    if (!unwritten_) {
+        return true;
+    }
+    unwritten_ = false;
+    if (RetireUnwritten(fd_)) {
+        return true;
+    }
+    AwaitHandler();
+    return IsLinked(fd_);
 }
 
 bool TracerSaveFile::Finish()
 {
-    bool ok = !failed_;
-    if (ok && len_ != 0 && fd_ >= 0) {
-        ok = WriteWhole(buf_, len_);
-    }
+    bool ok = !failed_ && (len_ == 0 || WriteOut());
     len_ = 0;
     TraceClose(&fd_);
     return ok;
@@ -152,12 +236,32 @@ bool TracerSaveFile::WriteWhole(const char* data, uint32_t len)
         // which either lands or says why not.
         const int32_t err = TraceGetErrorCode();
         uint64_t size = 0;
-        if (err != 0 || !FileSize(fd_, &size) || size <= end_ + done || size - end_ >= len) {
-            (void)ftruncate(fd_, static_cast<off_t>(landed_));
+        const bool sized = FileSize(fd_, &size);
+        if (err != 0 || !sized || size <= end_ + done || size - end_ >= len) {
+            CutBack(sized && size > end_ ? WholeWithin(size - end_) : landed_);
             Fail(err);
             return false;
         }
         done = static_cast<uint32_t>(size - end_);
+    }
+}
+
+// End of the last whole unit within the first `size` bytes of the buffer, once they have landed.
+uint64_t TracerSaveFile::WholeWithin(uint64_t size) const
+{
+    for (uint32_t i = unitCount_; i != 0; --i) {
+        if (units_[i - 1U] <= size) {
+            return end_ + units_[i - 1U];
+        }
+    }
+    return landed_;
+}
+
+void TracerSaveFile::CutBack(uint64_t size)
+{
+    (void)ftruncate(fd_, static_cast<off_t>(size));
+    if (made_ && size == 0) {
+        (void)unlink(g_unwritten.path);
     }
 }
 
@@ -167,4 +271,18 @@ void TracerSaveFile::Fail(int32_t err)
     char text[128] = {};
     (void)zqGetErrorStr(err, text, sizeof(text));
     TRACE_LOGE("save object %s failed, errno=%d, strerr=%s.", info_.objName, err, text);
+}
+
+void TracerSaveFileDropUnwrittenSafe(void)
+{
+    int32_t fd = g_unwritten.fd.load(std::memory_order_acquire);
+    if (fd < 0 || !g_unwritten.fd.compare_exchange_strong(fd, kInUse, std::memory_order_acq_rel,
+                                                          std::memory_order_acquire)) {
+        return;
+    }
+    uint64_t size = 0;
+    if (FileSize(fd, &size) && size == 0) {
+        (void)unlink(g_unwritten.path);
+    }
+    g_unwritten.fd.store(kNone, std::memory_order_release);
 }

@@ -91,7 +91,7 @@ bool TracerScheduleSaveObjData(RbLog* copy, const char* objName, const char* sav
             }
             break;
         }
-        char* line = file.IsOpen() || file.Open() ? file.Reserve() : nullptr;
+        char* line = file.Started() || file.Start() ? file.Reserve() : nullptr;
         if (line == nullptr) {
             break;
         }
@@ -119,8 +119,8 @@ bool TracerScheduleSaveObjBinData(RbLog* copy, const char* objName, const char* 
             }
             break;
         }
-        if (!file.IsOpen()) {
-            if (!file.Open()) {
+        if (!file.Started()) {
+            if (!file.Start()) {
                 break;
             }
             TracerStructResult written = TracerScheduleSaveStruct(copy, AppendPiece, &file);
