@@ -32,9 +32,12 @@ public:
             return true;
         }
         struct stat st;
-        if (TraceRecorderSafeGetFdPath(timeStr_, TRACE_TIME_STR_LEN, &info_, &fd_, path_) != TRACE_SUCCESS ||
-            fstat(fd_, &st) != 0) {
-            failed_ = true;
+        if (TraceRecorderSafeGetFdPath(timeStr_, TRACE_TIME_STR_LEN, &info_, &fd_, path_) != TRACE_SUCCESS) {
+            return false;
+        }
+        // Without its size the file could not be cut back: it takes nothing.
+        if (fstat(fd_, &st) != 0) {
+            TraceClose(&fd_);
             return false;
         }
         size_ = static_cast<uint64_t>(st.st_size);
