@@ -2,6 +2,7 @@
 #include "hdc_api.h"
 
 #include "hdc_driver.h"
+#include "hdc_given_up.h"
 #include "hdc_packet.h"
 #include "zqos/zqos.h"
 
@@ -189,6 +190,8 @@ int HdcSessionClose(void* session)
         OXA_LOGE("session is nullptr");
         return -1;
     }
+    // A message given up on the session ends with it; a new session may get its address.
+    HdcForgetGivenUp(session);
     int ret = HDC_DRV(drvHdcSessionClose, session);
     if (ret != DRV_ERROR_NONE) {
         OXA_LOGE("Hdc Session Close Failed, error: %d", ret);

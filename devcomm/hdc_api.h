@@ -10,6 +10,7 @@
 
 #include "hdc_packet.h"
 #include "oxa_types.h"
+#include "oxa_wait_limit.h"
 #include "velmar_hal/driver.h"
 
 namespace Oxa {
@@ -17,6 +18,9 @@ namespace Oxa {
 // Read results besides 0 and -1.
 constexpr int HDC_READ_CLOSED = 1;
 constexpr int HDC_READ_NO_DATA = 2;
+// A message had started but was given up before its last packet (it trickled, or the caller's
+// limit ended the wait); the rest of it is passed over by the next reads of the session.
+constexpr int HDC_READ_CUT_OFF = 3;
 constexpr int HDC_READ_TIMEOUT = 16;
 
 OXA_EXPORT void* HdcClientCreate(drvHdcServiceType type);
@@ -77,8 +81,13 @@ private:
 };
 OXA_EXPORT int HdcWriteNb(void* session, const void* buf, int len);
 
-// flag 0 waits, 1 does not wait, 2 waits up to `timeout` ms. Results: 0 with a new buffer and its
-// length, HDC_READ_NO_DATA, HDC_READ_CLOSED, HDC_READ_TIMEOUT, -1.
+// flag 0 waits, 1 does not wait, 2 waits up to `timeout` ms for a message to start. Once it has
+// started, each further packet is waited for up to 2000 ms (or the caller's wait when longer) and
+// the whole message up to the caller's wait plus 2000 ms, at most 10 s; a message not whole by
+// then is cut off. A packet refused, or a receive failing, in the middle of a message gives the
+// message up as well. The rest of a message given up is passed over by the next reads, never
+// handed out as a message. Results: 0 with a new buffer and its length, HDC_READ_NO_DATA,
+// HDC_READ_CLOSED, HDC_READ_CUT_OFF, HDC_READ_TIMEOUT, -1.
 OXA_EXPORT int HdcSessionRead(void* session, void** buf, int* len, int flag, uint32_t timeout);
 // Where the payload bytes of one message go while its packets come in, in order.
 class OXA_EXPORT HdcMsgSink {
@@ -89,8 +98,12 @@ public:
 };
 
 // HdcSessionRead into `sink` (session not NULL): the same flags and results; on 0 the sink took
-// the whole message, at least one byte. A read that fails may have handed the sink a part of it.
-OXA_EXPORT int HdcSessionReadInto(void* session, int flag, uint32_t timeout, HdcMsgSink& sink);
+// the whole message, at least one byte. A read that fails may have handed the sink a part of it;
+// a sink that refuses a part fails the read (-1) and gives the message up. With a `limit` the
+// read also ends there, before a message has started (HDC_READ_TIMEOUT) or inside one
+// (HDC_READ_CUT_OFF); a blocking read then waits no longer than the limit either.
+OXA_EXPORT int HdcSessionReadInto(void* session, int flag, uint32_t timeout, HdcMsgSink& sink,
+                                  const WaitLimit* limit);
 
 // Collects a message and hands it over as one IdeXmalloc buffer.
 class OXA_EXPORT HdcJoinedMsg : public HdcMsgSink {

@@ -235,7 +235,7 @@ int HdcPollRead(void* session, void** buf, int* len, const WaitLimit* limit)
 int HdcPollReadInto(void* session, HdcMsgSink& sink, const WaitLimit* limit)
 {
     for (int attempt = 1; attempt <= HDC_POLL_TRIES; ++attempt) {
-        int ret = HdcSessionReadInto(session, HDC_FLAG_NOWAIT, 0, sink);
+        int ret = HdcSessionReadInto(session, HDC_FLAG_NOWAIT, 0, sink, limit);
         if (ret != HDC_READ_NO_DATA) {
             return ret;
         }

@@ -22,7 +22,7 @@ public:
     int Close(OptHandle& session) const override;
     int Write(OptHandle session, const void* buf, int len, int flag) override;
     // flag 0 waits; 1 polls 141 times, pausing 1, 2, ... ms (about 10 s); 2 and more wait that
-    // many milliseconds.
+    // many milliseconds; each for a message to start (see HdcSessionRead for the rest of it).
     int Read(OptHandle session, void** buf, int& len, int flag) override;
     std::shared_ptr<OxaDevice> GetDevice() override;
     void Timer() const override;

@@ -3,10 +3,12 @@
 #include "hdc_api.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 #include "cbnd/cbnd.h"
 #include "hdc_driver.h"
+#include "hdc_given_up.h"
 #include "hdc_packet.h"
 #include "memory_utils.h"
 #include "zqos/zqos.h"
@@ -14,13 +16,23 @@
 namespace Oxa {
 namespace {
 
-// Once part of a message is in, a non-blocking read polls this many times, 1 ms apart, for the
-// rest: giving up at once would make the rest read as the next message.
+using Clock = std::chrono::steady_clock;
+
+// Once part of a message is in, a non-blocking read polls this many times, 1 ms apart, for each
+// further packet: giving up at once would lose the message.
 constexpr int HDC_REST_POLLS = 2000;
 constexpr uint32_t HDC_REST_POLL_PAUSE_MS = 1;
 // For the same reason a timed read waits at least this long for each further packet of a started
 // message, however short the caller's own wait.
 constexpr uint32_t HDC_REST_WAIT_MS = 2000;
+// A started message must be whole within the caller's wait for a message plus one such gap, and
+// never later than this after its first packet: a device that sends a packet now and then but
+// never the last would hold the read for ever. This is about the option's poll, the longest the
+// layer waits for a peer that says nothing; a message of any length the layer takes crosses the
+// channel in a small part of it.
+constexpr uint32_t HDC_MSG_WAIT_CAP_MS = 10000;
+// A timed wait that a stop flag may end early is taken in pieces of at most this long.
+constexpr uint32_t HDC_STOP_CHECK_MS = 50;
 // Callers hold lengths in an int.
 constexpr uint64_t HDC_MAX_MESSAGE_LEN = INT_MAX;
 
@@ -42,47 +54,322 @@ int MapRecvResult(int ret)
     }
 }
 
+// Milliseconds from `now` to `end`, rounded up; 0 once it has passed.
+uint32_t MsUntil(Clock::time_point now, Clock::time_point end)
+{
+    if (now >= end) {
+        return 0;
+    }
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+    return static_cast<uint32_t>(std::min<int64_t>(ms, UINT32_MAX));
+}
+
+enum class Stored { kTaken, kSkipped, kRefused };
+
 // Hands the payload of buffer `index` of `msg` to `sink`. `total` counts the bytes of the message
-// so far.
-bool HdcStorePackage(drvHdcMsg* msg, int index, uint64_t& total, HdcMsgSink& sink, IdeLastPacket& last)
+// so far; `last` is set by a packet that ends the message, also by one that is refused.
+Stored HdcStorePackage(drvHdcMsg* msg, int index, uint64_t& total, HdcMsgSink& sink, IdeLastPacket& last)
 {
     char* buffer = nullptr;
     int bufLen = 0;
     int ret = HDC_DRV(drvHdcGetMsgBuffer, msg, index, &buffer, &bufLen);
     if (ret != DRV_ERROR_NONE) {
         OXA_LOGE("Hdc Get Msg Buffer, error %d", ret);
-        return false;
+        return Stored::kRefused;
     }
     if (buffer == nullptr || bufLen == 0) {
-        return true;
+        return Stored::kSkipped;
+    }
+    IdeHdcPacket head = {};
+    if (bufLen >= static_cast<int>(IDE_HDC_PAYLOAD_OFFSET)) {
+        (void)memcpy_s(&head, sizeof(head), buffer, IDE_HDC_PAYLOAD_OFFSET);
+        last.last = head.isLast == 1 ? 1 : last.last;
     }
     if (bufLen < static_cast<int>(IDE_HDC_PACKET_HEAD)) {
         OXA_LOGE("packet buffer of %d bytes is shorter than its header", bufLen);
-        return false;
+        return Stored::kRefused;
     }
-    IdeHdcPacket head = {};
-    (void)memcpy_s(&head, sizeof(head), buffer, IDE_HDC_PAYLOAD_OFFSET);
     if (head.len > static_cast<uint32_t>(bufLen) - IDE_HDC_PACKET_HEAD) {
         OXA_LOGE("packet len %u exceeds its buffer of %d bytes", head.len, bufLen);
-        return false;
+        return Stored::kRefused;
     }
     if (head.type != IDE_HDC_PACKET_TYPE) {
         OXA_LOGE("packet type 0x%x is not a channel packet", head.type);
-        return false;
+        return Stored::kRefused;
     }
     if (total + head.len > HDC_MAX_MESSAGE_LEN) {
         OXA_LOGE("buf_len : %llu, packet->len: %u", static_cast<unsigned long long>(total), head.len);
-        return false;
+        return Stored::kRefused;
     }
     if (head.len > 0 && !sink.Take(buffer + IDE_HDC_PAYLOAD_OFFSET, head.len)) {
-        return false;
+        return Stored::kRefused;
     }
     total += head.len;
-    if (head.isLast == 1) {
-        last.last = 1;
-    }
-    return true;
+    return Stored::kTaken;
 }
+
+// True when one of the `count` buffers of `msg` is the last packet of a message; `bytes` grows by
+// what they carry.
+bool HoldsLastPacket(drvHdcMsg* msg, int count, uint64_t& bytes)
+{
+    bool last = false;
+    for (int i = 0; i < count; ++i) {
+        char* buffer = nullptr;
+        int bufLen = 0;
+        if (HDC_DRV(drvHdcGetMsgBuffer, msg, i, &buffer, &bufLen) != DRV_ERROR_NONE || buffer == nullptr ||
+            bufLen < static_cast<int>(IDE_HDC_PAYLOAD_OFFSET)) {
+            continue;
+        }
+        IdeHdcPacket head = {};
+        (void)memcpy_s(&head, sizeof(head), buffer, IDE_HDC_PAYLOAD_OFFSET);
+        bytes += static_cast<uint32_t>(bufLen);
+        last = last || head.isLast == 1;
+    }
+    return last;
+}
+
+enum class CutOff { kGap, kWhole, kLimit };
+
+// One read of one message: what it waits for, and for how long, at each receive. Before a message
+// has started (and while the rest of one given up earlier is passed over) it waits as the caller
+// asked; once a message has started, for each further packet up to the gap, for the whole message
+// up to its deadline, and never past the caller's limit.
+class MsgRead {
+public:
+    MsgRead(void* session, int flag, uint32_t timeout, const WaitLimit* limit, HdcMsgSink& sink)
+        : session_(session), flag_(flag), limit_(limit), sink_(sink), begin_(Clock::now()),
+          passOver_(HdcRestGivenUp(session))
+    {
+        const uint32_t wait = flag == HDC_FLAG_NOWAIT ? 0 : flag == HDC_FLAG_WAIT_TIMEOUT ? timeout : HDC_MSG_WAIT_CAP_MS;
+        startEnd_ = begin_ + std::chrono::milliseconds(timeout);
+        gapMs_ = std::max(wait, HDC_REST_WAIT_MS);
+        wholeMs_ = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{wait} + HDC_REST_WAIT_MS, HDC_MSG_WAIT_CAP_MS));
+    }
+
+    // The read's result; `msg` is freed on every path.
+    int Run(drvHdcMsg* msg)
+    {
+        int ret = Loop(msg);
+        if (ret != 0) {
+            (void)HDC_DRV(drvHdcFreeMsg, msg);
+            return ret;
+        }
+        ret = HDC_DRV(drvHdcFreeMsg, msg);
+        if (ret != DRV_ERROR_NONE) {
+            OXA_LOGE("Hdc Free Msg, error: %d", ret);
+            return -1;
+        }
+        if (total_ == 0) {
+            OXA_LOGE("received message holds no bytes");
+            return -1;
+        }
+        return 0;
+    }
+
+private:
+    struct Receive {
+        uint64_t flag;
+        uint32_t wait;
+        bool shortened;  // cut to the caller's limit: its end decides nothing by itself
+    };
+
+    bool LimitReached() const { return limit_ != nullptr && limit_->Reached(); }
+
+    // The next receive while no message has started; false when the caller's wait is over.
+    bool StartReceive(Receive& next) const
+    {
+        if (flag_ == HDC_FLAG_NOWAIT) {
+            next = {HDC_FLAG_NOWAIT, 0, false};
+            return true;
+        }
+        if (LimitReached()) {
+            return false;
+        }
+        if (flag_ == HDC_FLAG_WAIT && limit_ == nullptr) {
+            next = {HDC_FLAG_WAIT, 0, false};
+            return true;
+        }
+        const Clock::time_point now = Clock::now();
+        uint32_t wait = flag_ == HDC_FLAG_WAIT ? UINT32_MAX : MsUntil(now, startEnd_);
+        if (wait == 0) {
+            return false;
+        }
+        next = {HDC_FLAG_WAIT_TIMEOUT, Bounded(now, wait), false};
+        next.shortened = next.wait < wait;
+        return true;
+    }
+
+    // The next receive of a started message; false with the reason when it is to be given up.
+    bool RestReceive(Receive& next, CutOff& why)
+    {
+        const Clock::time_point now = Clock::now();
+        if (LimitReached()) {
+            why = CutOff::kLimit;
+            return false;
+        }
+        uint32_t whole = MsUntil(now, wholeEnd_);
+        if (whole == 0) {
+            why = CutOff::kWhole;
+            return false;
+        }
+        if (flag_ == HDC_FLAG_NOWAIT) {
+            next = {HDC_FLAG_NOWAIT, 0, false};
+            return true;
+        }
+        uint32_t gap = MsUntil(now, lastPacket_ + std::chrono::milliseconds(gapMs_));
+        if (gap == 0) {
+            why = CutOff::kGap;
+            return false;
+        }
+        const uint32_t wait = std::min(gap, whole);
+        next = {HDC_FLAG_WAIT_TIMEOUT, Bounded(now, wait), false};
+        next.shortened = next.wait < wait;
+        restWhole_ = whole <= gap;
+        return true;
+    }
+
+    // `wait` cut to the caller's limit, and to pieces a stop flag can end.
+    uint32_t Bounded(Clock::time_point now, uint32_t wait) const
+    {
+        if (limit_ == nullptr) {
+            return wait;
+        }
+        wait = std::min(wait, std::max<uint32_t>(MsUntil(now, limit_->deadline), 1));
+        return limit_->stop != nullptr ? std::min(wait, HDC_STOP_CHECK_MS) : wait;
+    }
+
+    int GiveUp(CutOff why)
+    {
+        const auto bytes = static_cast<unsigned long long>(total_);
+        switch (why) {
+            case CutOff::kGap:
+                OXA_LOGE("message cut off after %llu bytes: no further packet within %u ms", bytes, gapMs_);
+                break;
+            case CutOff::kWhole:
+                OXA_LOGE("message cut off after %llu bytes: not whole within %u ms of its first packet", bytes, wholeMs_);
+                break;
+            case CutOff::kLimit:
+                OXA_LOGE("message cut off after %llu bytes: the caller's wait ended", bytes);
+                break;
+        }
+        HdcGiveUpRest(session_);
+        return HDC_READ_CUT_OFF;
+    }
+
+    // A receive that failed: a started message is lost, and its rest is passed over later.
+    int Failed(int mapped)
+    {
+        if (started_) {
+            OXA_LOGE("message cut off after %llu bytes, read result %d", static_cast<unsigned long long>(total_),
+                     mapped);
+            if (mapped != HDC_READ_CLOSED) {
+                HdcGiveUpRest(session_);
+            }
+        }
+        return mapped;
+    }
+
+    // Takes the `count` buffers of one receive into the message; false (with the rest of the
+    // message given up unless that was its last packet) when one is refused.
+    bool Store(drvHdcMsg* msg, int count)
+    {
+        bool took = false;
+        for (int i = 0; i < count; ++i) {
+            Stored stored = HdcStorePackage(msg, i, total_, sink_, last_);
+            if (stored == Stored::kRefused) {
+                OXA_LOGE("Hdc store package, error");
+                OXA_LOGE("Hdc receive package error");
+                if (last_.last != 1) {
+                    HdcGiveUpRest(session_);
+                }
+                return false;
+            }
+            took = took || stored == Stored::kTaken;
+        }
+        if (took || count > 0) {
+            lastPacket_ = Clock::now();
+            if (!started_) {
+                started_ = true;
+                wholeEnd_ = lastPacket_ + std::chrono::milliseconds(wholeMs_);
+            }
+        }
+        return true;
+    }
+
+    // Passes over the `count` buffers of one receive that belong to a message given up.
+    void PassOver(drvHdcMsg* msg, int count)
+    {
+        if (HoldsLastPacket(msg, count, passedOver_)) {
+            HdcForgetGivenUp(session_);
+            passOver_ = false;
+            OXA_LOGW("passed over the rest of a message given up, %llu bytes",
+                     static_cast<unsigned long long>(passedOver_));
+        }
+    }
+
+    int Loop(drvHdcMsg* msg)
+    {
+        for (;;) {
+            Receive next = {0, 0, false};
+            CutOff why = CutOff::kGap;
+            if (started_ ? !RestReceive(next, why) : !StartReceive(next)) {
+                return started_ ? GiveUp(why) : HDC_READ_TIMEOUT;
+            }
+            int count = 0;
+            int ret = HDC_DRV(halHdcRecv, session_, msg, 0, next.flag, &count, next.wait);
+            if (ret == DRV_ERROR_NO_DATA && started_) {
+                if (++restPolls_ > HDC_REST_POLLS) {
+                    return GiveUp(CutOff::kGap);
+                }
+                (void)zqSleep(HDC_REST_POLL_PAUSE_MS);
+                continue;
+            }
+            // A wait cut to the caller's limit goes on until that limit says otherwise.
+            if (ret == DRV_ERROR_WAIT_TIMEOUT && next.shortened) {
+                continue;
+            }
+            if (ret == DRV_ERROR_WAIT_TIMEOUT && started_) {
+                return GiveUp(restWhole_ ? CutOff::kWhole : CutOff::kGap);
+            }
+            int mapped = MapRecvResult(ret);
+            if (mapped != 0) {
+                return Failed(mapped);
+            }
+            if (passOver_) {
+                PassOver(msg, count);
+            } else if (!Store(msg, count)) {
+                return -1;
+            } else if (last_.last == 1) {
+                return 0;
+            } else if (count > 0) {
+                restPolls_ = 0;
+            }
+            ret = HDC_DRV(drvHdcReuseMsg, msg);
+            if (ret != DRV_ERROR_NONE) {
+                OXA_LOGE("Hdc Reuse Msg, error: %d", ret);
+                return -1;
+            }
+        }
+    }
+
+    void* session_;
+    int flag_;
+    const WaitLimit* limit_;
+    HdcMsgSink& sink_;
+    Clock::time_point begin_;
+    Clock::time_point startEnd_;
+    Clock::time_point lastPacket_;
+    Clock::time_point wholeEnd_;
+    uint32_t gapMs_ = 0;
+    uint32_t wholeMs_ = 0;
+    bool passOver_;
+    bool started_ = false;
+    bool restWhole_ = false;  // the last wait for a further packet ended with the whole message's time
+    int restPolls_ = 0;
+    uint64_t total_ = 0;
+    uint64_t passedOver_ = 0;
+    IdeLastPacket last_ = {0};
+};
 
 bool ReadArgsValid(const void* session, void* const* buf, const int* len)
 {
@@ -164,7 +451,7 @@ int HdcJoinedMsg::Hand(void** recvBuf, int* recvLen)
     return 0;
 }
 
-int HdcSessionReadInto(void* session, int flag, uint32_t timeout, HdcMsgSink& sink)
+int HdcSessionReadInto(void* session, int flag, uint32_t timeout, HdcMsgSink& sink, const WaitLimit* limit)
 {
     drvHdcMsg* msg = nullptr;
     int ret = HDC_DRV(drvHdcAllocMsg, session, &msg, 1);
@@ -172,57 +459,8 @@ int HdcSessionReadInto(void* session, int flag, uint32_t timeout, HdcMsgSink& si
         OXA_LOGE("Hdc Alloc Msg, error %d", ret);
         return -1;
     }
-    uint64_t total = 0;
-    IdeLastPacket last = {0};
-    bool started = false;
-    int restPolls = 0;
-    for (;;) {
-        int count = 0;
-        uint32_t wait = started && flag == HDC_FLAG_WAIT_TIMEOUT ? std::max(timeout, HDC_REST_WAIT_MS) : timeout;
-        ret = HDC_DRV(halHdcRecv, session, msg, 0, static_cast<uint64_t>(flag), &count, wait);
-        if (ret == DRV_ERROR_NO_DATA && started && restPolls < HDC_REST_POLLS) {
-            ++restPolls;
-            (void)zqSleep(HDC_REST_POLL_PAUSE_MS);
-            continue;
-        }
-        int mapped = MapRecvResult(ret);
-        if (mapped != 0) {
-            if (started) {
-                OXA_LOGE("message cut off after %lu bytes, read result %d", static_cast<unsigned long>(total),
-                         mapped);
-            }
-            (void)HDC_DRV(drvHdcFreeMsg, msg);
-            return mapped;
-        }
-        for (int i = 0; i < count; ++i) {
-            if (!HdcStorePackage(msg, i, total, sink, last)) {
-                OXA_LOGE("Hdc store package, error");
-                OXA_LOGE("Hdc receive package error");
-                (void)HDC_DRV(drvHdcFreeMsg, msg);
-                return -1;
-            }
-        }
-        started = started || count > 0;
-        restPolls = 0;
-        if (last.last == 1) {
-            ret = HDC_DRV(drvHdcFreeMsg, msg);
-            if (ret != DRV_ERROR_NONE) {
-                OXA_LOGE("Hdc Free Msg, error: %d", ret);
-                return -1;
-            }
-            if (total == 0) {
-                OXA_LOGE("received message holds no bytes");
-                return -1;
-            }
-            return 0;
-        }
-        ret = HDC_DRV(drvHdcReuseMsg, msg);
-        if (ret != DRV_ERROR_NONE) {
-            OXA_LOGE("Hdc Reuse Msg, error: %d", ret);
-            (void)HDC_DRV(drvHdcFreeMsg, msg);
-            return -1;
-        }
-    }
+    MsgRead read(session, flag, timeout, limit, sink);
+    return read.Run(msg);
 }
 
 int HdcSessionRead(void* session, void** buf, int* len, int flag, uint32_t timeout)
@@ -231,7 +469,7 @@ int HdcSessionRead(void* session, void** buf, int* len, int flag, uint32_t timeo
         return -1;
     }
     HdcJoinedMsg joined;
-    int ret = HdcSessionReadInto(session, flag, timeout, joined);
+    int ret = HdcSessionReadInto(session, flag, timeout, joined, nullptr);
     return ret == 0 ? joined.Hand(buf, len) : ret;
 }
 

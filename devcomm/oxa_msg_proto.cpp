@@ -91,14 +91,13 @@ int OxaMsgProto::SendMsgData(const CommHandle& handle, cmd_class cmd, MsgStatus 
 
 int OxaMsgProto::GetStringMsgData(const CommHandle& handle, std::string& out)
 {
-    int flag = handle.timeout == 0 ? COMM_OPT_NOBLOCK
-                                   : static_cast<int>(handle.timeout > INT_MAX ? INT_MAX : handle.timeout);
-    ReceivedMsg received;
-    int ret = ReadMsg(handle, flag, received);
+    BoundedMsg msg(MsgFit::Exact, MAX_MSG_PAYLOAD_LEN);
+    int ret = RecvMsg(handle, ReadFlagOf(handle), nullptr, msg);
     if (ret != PROTO_OK) {
-        return ret;
+        return InterfaceCode(ret);
     }
-    return TakeStringMsg(received, out);
+    out = msg.TakePayload();
+    return PROTO_OK;
 }
 
 int OxaMsgProto::SendResponse(const CommHandle& handle, uint16_t reqType, uint16_t devId, MsgStatus status)
@@ -118,17 +117,14 @@ int OxaMsgProto::SendResponse(const CommHandle& handle, uint16_t reqType, uint16
 
 int OxaMsgProto::RecvResponse(const CommHandle& handle)
 {
-    // The poll, not a wait without end: a peer that never answers must not hold the sender.
-    ReceivedMsg received;
-    int ret = ReadMsg(handle, COMM_OPT_NOBLOCK, received);
+    // The poll, not a wait without end: a peer that never answers must not hold the sender. An
+    // answer is a header: nothing behind it is kept.
+    BoundedMsg answer(MsgFit::HeaderOnly, 0);
+    int ret = RecvMsg(handle, COMM_OPT_NOBLOCK, nullptr, answer);
     if (ret != PROTO_OK) {
-        return PROTO_CHANNEL_ERROR;
+        return ret == PROTO_MALFORMED ? ret : PROTO_CHANNEL_ERROR;
     }
-    const MsgProto* msg = nullptr;
-    ret = CheckReceivedMsg(received.buf, received.len, MsgFit::HeaderOnly, &msg);
-    if (ret != PROTO_OK) {
-        return ret;
-    }
+    const MsgProto* msg = &answer.Header();
     if (msg->msgType == MSG_TYPE_CTRL && msg->status == MSG_STATUS_DATA) {
         return PROTO_OK;
     }

@@ -226,17 +226,17 @@ int OxaMsgProto::RecvFile(const CommHandle& handle, int fd)
     }
     FileRecvProgress progress;
     for (;;) {
-        // Each slice must arrive within the option's poll.
-        ReceivedMsg received;
-        int ret = ReadMsg(handle, COMM_OPT_NOBLOCK, received);
-        if (ret != PROTO_OK) {
-            OXA_LOGE("hand shake failed ret %d, read failed or timeout", ret);
-            return PROTO_CHANNEL_ERROR;
-        }
-        const MsgProto* slice = nullptr;
-        if (CheckReceivedMsg(received.buf, received.len, MsgFit::AtLeast, &slice) != PROTO_OK) {
+        // Each slice must arrive within the option's poll, and is kept only up to a slice's length.
+        BoundedMsg received(MsgFit::AtLeast, MAX_PROTO_FILE_BUFFER_SIZE);
+        int ret = RecvMsg(handle, COMM_OPT_NOBLOCK, nullptr, received);
+        if (ret == PROTO_MALFORMED) {
             return PROTO_MALFORMED;
         }
+        if (ret != PROTO_OK) {
+            OXA_LOGE("hand shake failed ret %d, read failed or timeout", InterfaceCode(ret));
+            return PROTO_CHANNEL_ERROR;
+        }
+        const MsgProto* slice = &received.Header();
         if (slice->msgType == MSG_TYPE_CTRL) {
             OXA_LOGW("receive ctrl msg from device, stop receiving this file");
             // A stop after part of the file arrived leaves it incomplete: that is no success.
@@ -251,7 +251,7 @@ int OxaMsgProto::RecvFile(const CommHandle& handle, int fd)
         if (AcceptFileSlice(progress, *slice, complete) != PROTO_OK) {
             return PROTO_MALFORMED;
         }
-        if (!WriteAll(fd, MsgPayload(slice), slice->sliceLen)) {
+        if (!WriteAll(fd, reinterpret_cast<const uint8_t*>(received.Payload().data()), slice->sliceLen)) {
             OsErrorText err;
             OXA_LOGE("write file failed : info [%s]", err.text);
             return PROTO_MALFORMED;
@@ -268,11 +268,13 @@ int OxaMsgProto::RecvFile(const CommHandle& handle, int fd)
 
 int OxaMsgProto::RecvNamedFile(const CommHandle& handle, const std::string& dir, std::string& name)
 {
-    std::string sent;
-    int ret = GetStringMsgData(handle, sent);
-    if (ret != PROTO_OK) {
-        return ret;
+    // The name is kept only up to the longest a plain name may be; a longer one is refused below.
+    BoundedMsg named(MsgFit::Exact, MAX_PEER_FILE_NAME_LEN + 1);
+    int ret = RecvMsg(handle, ReadFlagOf(handle), nullptr, named);
+    if (ret != PROTO_OK && !named.Overlong()) {
+        return InterfaceCode(ret);
     }
+    std::string sent = ret == PROTO_OK ? named.Payload() : std::string();
     // The sender counts the name's terminating zero byte in.
     if (!sent.empty() && sent.back() == '\0') {
         sent.pop_back();

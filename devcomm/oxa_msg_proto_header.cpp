@@ -68,6 +68,14 @@ int AcceptFileSlice(FileRecvProgress& progress, const MsgProto& slice, bool& com
     return PROTO_OK;
 }
 
+int InterfaceCode(int code)
+{
+    if (code == PROTO_MSG_CUT_OFF) {
+        return PROTO_MALFORMED;
+    }
+    return code == PROTO_SESSION_CLOSED ? PROTO_CHANNEL_ERROR : code;
+}
+
 bool IsEndMsg(const std::string& reply)
 {
     return reply.size() >= HDC_END_MSG_LEN && reply.compare(0, HDC_END_MSG_LEN, HDC_END_MSG) == 0;

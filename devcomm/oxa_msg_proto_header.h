@@ -42,7 +42,14 @@ enum ProtoCode : int {
     PROTO_DIR_ERROR = 11,
     PROTO_PEER_REFUSED = 16,
     PROTO_READ_TIMEOUT = 17,
+    // Internal only; the C interface and the class's own operations tell them as 1 and 10.
+    PROTO_MSG_CUT_OFF = 18,     // a message started but was given up before its end
+    PROTO_SESSION_CLOSED = 19,  // the session was closed, by the peer or the channel
 };
+
+// The code of the C interface for an internal one: a message cut off is a malformed message, a
+// closed session a channel failure; the others are the same.
+int InterfaceCode(int code);
 
 // Wire header, little endian; the payload follows it directly.
 struct MsgProto {

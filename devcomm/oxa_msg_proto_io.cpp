@@ -13,98 +13,30 @@
 namespace Oxa {
 
 namespace {
-// The registry's answer for a timed wait that expired.
-constexpr int READ_WAIT_EXPIRED = 16;
 
-int ReadResult(int ret, const ReceivedMsg& out)
+int ReadResult(int ret)
 {
-    if (ret == 0 && out.buf != nullptr && out.len > 0) {
-        return PROTO_OK;
+    switch (ret) {
+        case HDC_READ_TIMEOUT:
+            OXA_LOGD("receive message wait expired");
+            return PROTO_READ_TIMEOUT;
+        case HDC_READ_CUT_OFF:
+            return PROTO_MSG_CUT_OFF;
+        case HDC_READ_CLOSED:
+            OXA_LOGE("receive message failed, session closed");
+            return PROTO_SESSION_CLOSED;
+        default:
+            OXA_LOGE("receive message failed ret(%d)", ret);
+            return PROTO_CHANNEL_ERROR;
     }
-    if (ret == READ_WAIT_EXPIRED) {
-        OXA_LOGD("receive message wait expired");
-        return PROTO_READ_TIMEOUT;
-    }
-    OXA_LOGE("receive message failed ret(%d) len(%d)", ret, out.len);
-    return PROTO_CHANNEL_ERROR;
 }
 
-// A message read as text: exactly sliceLen payload bytes behind the header, no file data.
-int CheckTextMsg(const void* buf, int64_t len, const MsgProto** msg)
-{
-    int ret = CheckReceivedMsg(buf, len, MsgFit::HeaderOnly, msg);
-    if (ret != PROTO_OK) {
-        return ret;
-    }
-    if ((*msg)->status == MSG_STATUS_FILE_DATA) {
-        OXA_LOGE("receive request status(%d) exception", (*msg)->status);
-        return PROTO_MALFORMED;
-    }
-    return CheckReceivedMsg(buf, len, MsgFit::Exact, msg);
-}
-
-// Keeps the header apart and puts the payload straight into the caller's buffer, once the header
-// says that it fits; otherwise only counts what comes.
-class PayloadSink : public HdcMsgSink {
-public:
-    PayloadSink(char* dest, uint32_t capacity) : dest_(dest), capacity_(capacity) {}
-
-    bool Take(const char* bytes, uint32_t len) override
-    {
-        if (seen_ < MSG_HEADER_LEN) {
-            uint32_t part = std::min(len, static_cast<uint32_t>(MSG_HEADER_LEN - seen_));
-            (void)memcpy_s(header_ + seen_, sizeof(header_) - seen_, bytes, part);
-            seen_ += part;
-            bytes += part;
-            len -= part;
-            keep_ = seen_ == MSG_HEADER_LEN && Fits();
-        }
-        if (len > 0 && keep_) {
-            uint64_t at = seen_ - MSG_HEADER_LEN;
-            // More than the header announced: the message is refused as malformed at its end.
-            keep_ = at + len <= capacity_;
-            if (keep_) {
-                (void)memcpy_s(dest_ + at, capacity_ - at, bytes, len);
-            }
-        }
-        seen_ += len;
-        return true;
-    }
-
-    int Result(uint32_t& payloadLen) const
-    {
-        const MsgProto* msg = nullptr;
-        int ret = CheckTextMsg(header_, static_cast<int64_t>(seen_), &msg);
-        if (ret == PROTO_OK) {
-            payloadLen = msg->sliceLen;
-        }
-        return ret;
-    }
-
-private:
-    bool Fits() const
-    {
-        const auto* msg = reinterpret_cast<const MsgProto*>(header_);
-        return dest_ != nullptr && msg->sliceLen <= capacity_ && msg->status != MSG_STATUS_FILE_DATA;
-    }
-
-    char* dest_;
-    uint32_t capacity_;
-    alignas(MsgProto) unsigned char header_[MSG_HEADER_LEN] = {};
-    uint64_t seen_ = 0;
-    bool keep_ = false;
-};
 }  // namespace
 
 OsErrorText::OsErrorText()
 {
     text[0] = '\0';
     zqGetErrorStr(zqGetErrorCode(), text, sizeof(text));
-}
-
-ReceivedMsg::~ReceivedMsg()
-{
-    IdeXfree(buf);
 }
 
 int WriteMsg(const CommHandle& handle, const MsgProto& msg)
@@ -123,45 +55,114 @@ int WriteInPlace(const CommHandle& handle, HdcOutMsg& out, uint32_t len)
     return out.Write(reinterpret_cast<void*>(handle.session), len, HDC_FLAG_WAIT);
 }
 
-int ReadMsg(const CommHandle& handle, int flag, ReceivedMsg& out)
+BoundedMsg::BoundedMsg(MsgFit fit, uint32_t limit) : fit_(fit), dest_(nullptr), own_(true), limit_(limit) {}
+
+BoundedMsg::BoundedMsg(MsgFit fit, char* dest, uint32_t limit)
+    : fit_(fit), dest_(dest), own_(false), limit_(dest == nullptr ? 0 : limit)
 {
-    return ReadResult(OxaCommOptManager::Instance().Read(handle, &out.buf, out.len, flag), out);
 }
 
-int PollMsgWithin(void* session, const WaitLimit& limit, ReceivedMsg& out)
+bool BoundedMsg::Refuse()
 {
-    return ReadResult(HdcPollRead(session, &out.buf, &out.len, &limit), out);
+    refused_ = true;
+    return false;
 }
 
-int TakeStringMsg(const ReceivedMsg& received, std::string& out)
+bool BoundedMsg::Take(const char* bytes, uint32_t len)
 {
-    const MsgProto* msg = nullptr;
-    int ret = CheckTextMsg(received.buf, received.len, &msg);
-    if (ret != PROTO_OK) {
-        return ret;
+    if (seen_ < MSG_HEADER_LEN) {
+        const auto part = static_cast<uint32_t>(std::min<uint64_t>(len, MSG_HEADER_LEN - seen_));
+        (void)memcpy_s(header_ + seen_, sizeof(header_) - seen_, bytes, part);
+        seen_ += part;
+        bytes += part;
+        len -= part;
+        const MsgProto* msg = nullptr;
+        if (seen_ == MSG_HEADER_LEN && CheckReceivedMsg(header_, MSG_HEADER_LEN, MsgFit::HeaderOnly, &msg) != PROTO_OK) {
+            return Refuse();
+        }
+        if (seen_ == MSG_HEADER_LEN && fit_ == MsgFit::Exact && msg->status == MSG_STATUS_FILE_DATA) {
+            OXA_LOGE("receive request status(%d) exception", msg->status);
+            return Refuse();
+        }
     }
-    out.assign(reinterpret_cast<const char*>(MsgPayload(msg)), msg->sliceLen);
+    return len == 0 || TakePayload(bytes, len);
+}
+
+bool BoundedMsg::TakePayload(const char* bytes, uint32_t len)
+{
+    uint64_t at = seen_ - MSG_HEADER_LEN;
+    seen_ += len;
+    if (fit_ == MsgFit::HeaderOnly) {
+        return true;
+    }
+    const uint32_t sliceLen = Header().sliceLen;
+    const uint64_t kept = std::min<uint64_t>(sliceLen, limit_);
+    if (at < kept) {
+        const auto part = static_cast<uint32_t>(std::min<uint64_t>(len, kept - at));
+        if (own_) {
+            payload_.append(bytes, part);
+        } else {
+            (void)memcpy_s(dest_ + at, limit_ - at, bytes, part);
+        }
+        at += part;
+        len -= part;
+    }
+    if (len == 0) {
+        return true;
+    }
+    if (at < sliceLen) {
+        OXA_LOGE("receive message payload(%u) above the %u bytes taken, refused", sliceLen, limit_);
+        overlong_ = true;
+        return Refuse();
+    }
+    if (fit_ == MsgFit::Exact) {
+        OXA_LOGE("receive request package(%u) length(%llu) exception", sliceLen, static_cast<unsigned long long>(seen_));
+        return Refuse();
+    }
+    return true;
+}
+
+int BoundedMsg::Check() const
+{
+    if (seen_ < MSG_HEADER_LEN) {
+        OXA_LOGE("receive message length(%llu) shorter than its header", static_cast<unsigned long long>(seen_));
+        return PROTO_MALFORMED;
+    }
+    const uint64_t framed = uint64_t{Header().sliceLen} + MSG_HEADER_LEN;
+    if ((fit_ == MsgFit::Exact && framed != seen_) || (fit_ == MsgFit::AtLeast && framed > seen_)) {
+        OXA_LOGE("receive request package(%u) length(%llu) exception", Header().sliceLen,
+                 static_cast<unsigned long long>(seen_));
+        return PROTO_MALFORMED;
+    }
     return PROTO_OK;
 }
 
-int RecvPayloadInto(const CommHandle& handle, char* dest, uint32_t capacity, uint32_t& payloadLen)
+int ReadFlagOf(const CommHandle& handle)
 {
-    // Only the channel option reads; the session is read here directly so that the bytes need not
-    // be joined into a buffer of their own first.
+    return handle.timeout == 0 ? COMM_OPT_NOBLOCK : static_cast<int>(std::min<uint32_t>(handle.timeout, INT_MAX));
+}
+
+int RecvMsg(const CommHandle& handle, int flag, const WaitLimit* limit, BoundedMsg& msg)
+{
+    // Only the channel option reads; the session is read here directly so that a message reaches
+    // the caller's limit before anything of it is kept.
     if (handle.type != COMM_HDC || handle.session == 0 || handle.session == OXA_OPT_INVALID_HANDLE) {
         OXA_LOGE("hdc read input invalid");
         return PROTO_CHANNEL_ERROR;
     }
     void* session = reinterpret_cast<void*>(handle.session);
-    PayloadSink sink(dest, capacity);
-    int ret = handle.timeout <= COMM_OPT_NOBLOCK
-                  ? HdcPollReadInto(session, sink, nullptr)
-                  : HdcSessionReadInto(session, HDC_FLAG_WAIT_TIMEOUT, std::min<uint32_t>(handle.timeout, INT_MAX), sink);
-    if (ret != 0) {
-        ReceivedMsg none;
-        return ReadResult(ret, none);
+    int ret = 0;
+    if (flag == COMM_OPT_NOBLOCK) {
+        ret = HdcPollReadInto(session, msg, limit);
+    } else if (flag == COMM_OPT_BLOCK) {
+        ret = HdcSessionReadInto(session, HDC_FLAG_WAIT, 0, msg, limit);
+    } else {
+        ret = HdcSessionReadInto(session, HDC_FLAG_WAIT_TIMEOUT, static_cast<uint32_t>(flag), msg, limit);
     }
-    return sink.Result(payloadLen);
+    if (ret == 0) {
+        return msg.Check();
+    }
+    return msg.Refused() ? PROTO_MALFORMED : ReadResult(ret);
 }
 
 }  // namespace Oxa

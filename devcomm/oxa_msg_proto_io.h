@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <utility>
 
 #include "hdc_api.h"
 #include "oxa_msg_proto_header.h"
@@ -23,36 +24,61 @@ struct OsErrorText {
     OsErrorText();
 };
 
-// One received message; its buffer is freed with the object.
-struct ReceivedMsg {
-    void* buf = nullptr;
-    int len = 0;
-    ReceivedMsg() = default;
-    ReceivedMsg(const ReceivedMsg&) = delete;
-    ReceivedMsg& operator=(const ReceivedMsg&) = delete;
-    ~ReceivedMsg();
-};
-
 // Writes header and sliceLen payload bytes, blocking; the registry's result.
 int WriteMsg(const CommHandle& handle, const MsgProto& msg);
 // Writes the first `len` bytes of `out`, blocking, with the registry's results for a channel
 // handle; the message is built in place, so it goes out without being copied by us first.
 int WriteInPlace(const CommHandle& handle, HdcOutMsg& out, uint32_t len);
-// Reads one message with the registry's read `flag`: PROTO_OK with a buffer of a positive length,
-// PROTO_READ_TIMEOUT when the timed wait expired, PROTO_CHANNEL_ERROR when nothing came.
-int ReadMsg(const CommHandle& handle, int flag, ReceivedMsg& out);
-// Reads one message from a channel session with the option's poll, which also ends at `limit`:
-// PROTO_OK with a buffer of a positive length, PROTO_CHANNEL_ERROR when nothing came.
-int PollMsgWithin(void* session, const WaitLimit& limit, ReceivedMsg& out);
-// The payload of a received data or control message as text: PROTO_OK or PROTO_MALFORMED.
-int TakeStringMsg(const ReceivedMsg& received, std::string& out);
-// Reads one data or control message, waiting as the handle's timeout says, for a caller's buffer
-// of `capacity` payload bytes at `dest` (NULL: none). The payload goes straight into `dest` when
-// the header announces no more than fits; a longer message is read to its end but not kept, so
-// the link stays in step. On PROTO_OK `payloadLen` is the announced payload length; the bytes are
-// in `dest` only when it fits. Otherwise the codes of GetStringMsgData; `dest` may then hold a
-// part of the message.
-int RecvPayloadInto(const CommHandle& handle, char* dest, uint32_t capacity, uint32_t& payloadLen);
+
+// One message as a receive takes it: the header apart, and no more than a limit, set before
+// anything arrives, of its payload, kept in the caller's buffer or in a string of its own. A
+// payload that runs past the limit is refused there, after the limit's worth was kept, and the
+// rest of the message is passed over by the channel: a length the device announces never makes
+// the host hold more than the caller takes. What the message must be is `fit` (see
+// CheckReceivedMsg): Exact, a message read as text, also not file data; AtLeast, a file slice
+// (bytes behind its payload are not kept); HeaderOnly, an answer (no payload kept).
+class BoundedMsg : public HdcMsgSink {
+public:
+    // At most `limit` payload bytes, in Payload().
+    BoundedMsg(MsgFit fit, uint32_t limit);
+    // At most `limit` payload bytes, at `dest` (NULL: none).
+    BoundedMsg(MsgFit fit, char* dest, uint32_t limit);
+
+    bool Take(const char* bytes, uint32_t len) override;
+    // After the message was taken whole: PROTO_OK when it is what `fit` asks, else PROTO_MALFORMED.
+    int Check() const;
+    // True once the sink refused the message (a bad header, more than announced, or Overlong()).
+    bool Refused() const { return refused_; }
+    // The payload ran past the limit.
+    bool Overlong() const { return overlong_; }
+    const MsgProto& Header() const { return *reinterpret_cast<const MsgProto*>(header_); }
+    const std::string& Payload() const { return payload_; }
+    std::string TakePayload() { return std::move(payload_); }
+
+private:
+    bool Refuse();
+    bool TakePayload(const char* bytes, uint32_t len);
+
+    MsgFit fit_;
+    char* dest_;
+    bool own_;
+    uint32_t limit_;
+    alignas(MsgProto) unsigned char header_[MSG_HEADER_LEN] = {};
+    uint64_t seen_ = 0;
+    std::string payload_;
+    bool refused_ = false;
+    bool overlong_ = false;
+};
+
+// The registry's read flag for a receive on `handle`: its timeout when set, else the poll.
+int ReadFlagOf(const CommHandle& handle);
+// Reads one message from the handle's channel session into `msg`, waiting as the registry's read
+// `flag` says (0 waits, 1 polls, 2 and more wait that many ms for a message to start) and never
+// past `limit` (NULL: none). PROTO_OK: the message is whole and passed msg.Check();
+// PROTO_MALFORMED: refused (msg.Overlong() tells a payload past the limit); PROTO_READ_TIMEOUT:
+// nothing came within a timed wait or the limit; PROTO_MSG_CUT_OFF: a message started but was
+// given up; PROTO_SESSION_CLOSED; PROTO_CHANNEL_ERROR: the poll found nothing, or the read failed.
+int RecvMsg(const CommHandle& handle, int flag, const WaitLimit* limit, BoundedMsg& msg);
 
 }  // namespace Oxa
 

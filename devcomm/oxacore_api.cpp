@@ -16,6 +16,7 @@
 #include "oxa_msg_proto_io.h"
 #include "oxacore_api_components.h"
 #include "oxacore_api_opt.h"
+#include "oxacore_api_request.h"
 #include "zqos/zqos.h"
 
 namespace {
@@ -119,7 +120,7 @@ int32_t OxaSendMsgByHandle(OxaCommHandle handle, cmd_class cmd, const char* data
     return SendOnLink(handle, cmd, data, len);
 }
 
-int32_t OxaRecvMsg(OxaCommHandle handle, char** buf, uint32_t* len, uint32_t timeout)
+int32_t Oxa::RecvMsgUntil(OxaCommHandle handle, char** buf, uint32_t* len, uint32_t timeout, const WaitLimit* limit)
 {
     if (len == nullptr) {
         OXA_LOGE("Invalid length.");
@@ -133,20 +134,25 @@ int32_t OxaRecvMsg(OxaCommHandle handle, char** buf, uint32_t* len, uint32_t tim
     }
     handle->timeout = timeout;
     // The capacity is known before the packets come in: a longer message is never assembled.
-    uint32_t payloadLen = 0;
-    int ret = Oxa::RecvPayloadInto(*handle, *buf, capacity, payloadLen);
-    if (ret != Oxa::PROTO_OK) {
-        return ret;
-    }
-    if (payloadLen == 0) {
-        return RECV_EMPTY_MSG;
-    }
-    if (*buf == nullptr || payloadLen > capacity) {
+    BoundedMsg msg(MsgFit::Exact, *buf, capacity);
+    int ret = RecvMsg(*handle, ReadFlagOf(*handle), limit, msg);
+    if (msg.Overlong()) {
         OXA_LOGE("memcpy_s failed, result=%d.", *buf == nullptr ? CBND_EINVAL : CBND_ERANGE);
         return -1;
     }
-    *len = payloadLen;
+    if (ret != PROTO_OK) {
+        return ret;
+    }
+    if (msg.Header().sliceLen == 0) {
+        return RECV_EMPTY_MSG;
+    }
+    *len = msg.Header().sliceLen;
     return 0;
+}
+
+int32_t OxaRecvMsg(OxaCommHandle handle, char** buf, uint32_t* len, uint32_t timeout)
+{
+    return Oxa::InterfaceCode(Oxa::RecvMsgUntil(handle, buf, len, timeout, nullptr));
 }
 
 int32_t OxaSendFileByHandle(OxaCommHandle handle, cmd_class cmd, const char* srcPath, const char* dstName,

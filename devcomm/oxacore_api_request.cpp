@@ -3,6 +3,7 @@
 
 #include "oxacore_api_request.h"
 
+#include <algorithm>
 #include <string>
 
 #include "cbnd/cbnd.h"
@@ -32,36 +33,40 @@ int GiveUpExchange()
 }
 
 // The whole exchange gets as long as the poll waits for a silent device: a device that keeps
-// replying without the end message must not hold the caller (or the tracer's unload) for ever.
+// replying without the end message must not hold the caller (or the tracer's unload) for ever. A
+// reply is kept only up to the caller's buffer, or the end marker when that is longer.
 int ReadSettingResult(void* session, char* result, uint32_t resultLen, const Oxa::WaitLimit& limit)
 {
     if (session == nullptr || result == nullptr) {
         return -1;
     }
+    const CommHandle handle = LocalHandle(session);
+    const auto keep = static_cast<uint32_t>(std::max<size_t>(resultLen, Oxa::HDC_END_MSG_LEN));
     for (;;) {
         if (limit.Reached()) {
             return GiveUpExchange();
         }
-        Oxa::ReceivedMsg received;
-        std::string reply;
-        int ret = Oxa::PollMsgWithin(session, limit, received);
-        if (ret == Oxa::PROTO_CHANNEL_ERROR && limit.Reached()) {
+        Oxa::BoundedMsg reply(Oxa::MsgFit::Exact, keep);
+        int ret = Oxa::RecvMsg(handle, COMM_OPT_NOBLOCK, &limit, reply);
+        if (ret != Oxa::PROTO_OK && limit.Reached()) {
             return GiveUpExchange();
         }
-        if (ret == Oxa::PROTO_OK) {
-            ret = Oxa::TakeStringMsg(received, reply);
+        // A reply that begins with the end marker ends the exchange, however long it is.
+        if ((ret == Oxa::PROTO_OK || reply.Overlong()) && Oxa::IsEndMsg(reply.Payload())) {
+            return 0;
+        }
+        if (reply.Overlong()) {
+            OXA_LOGE("memcpy_s failed, result = %d.", CBND_ERANGE);
+            return -1;
         }
         if (ret != Oxa::PROTO_OK) {
-            return ret;
+            return Oxa::InterfaceCode(ret);
         }
-        if (reply.empty()) {
+        if (reply.Payload().empty()) {
             (void)zqSleep(EMPTY_REPLY_PAUSE_MS);
             continue;
         }
-        if (Oxa::IsEndMsg(reply)) {
-            return 0;
-        }
-        errno_t err = memcpy_s(result, resultLen, reply.data(), reply.size());
+        errno_t err = memcpy_s(result, resultLen, reply.Payload().data(), reply.Payload().size());
         if (err != CBND_EOK) {
             OXA_LOGE("memcpy_s failed, result = %d.", err);
             return -1;

@@ -204,12 +204,12 @@ TEST_F(ChannelTest, NonBlockingReadGivesUpOnAMissingRestAfterABoundedWait)
     velmar_hal::PeerSend(session, hdc_test::Packet(hdc_test::Text("head-"), false));
     void* buf = nullptr;
     int len = 0;
-    EXPECT_EQ(Oxa::HdcReadNb(session, &buf, &len), 2);
+    EXPECT_EQ(Oxa::HdcReadNb(session, &buf, &len), Oxa::HDC_READ_CUT_OFF);
     EXPECT_EQ(buf, nullptr);
     std::vector<uint32_t> sleeps = zqos_standin::Sleeps();
     EXPECT_GT(sleeps.size(), 100U);
     EXPECT_LT(sleeps.size(), 10000U);
-    EXPECT_EQ(hdc_test::CountOxaMessages(DLOG_ERROR, "message cut off after 5 bytes"), 1);
+    EXPECT_EQ(hdc_test::CountOxaMessages(DLOG_ERROR, "message cut off after 5 bytes: no further packet within 2000 ms"), 1);
     CloseSession(session);
 }
 
@@ -219,7 +219,7 @@ TEST_F(ChannelTest, TimedReadWaitsLongerForTheRestOfAStartedMessageButNotForEver
     velmar_hal::PeerSend(session, hdc_test::Packet(hdc_test::Text("head-"), false));
     void* buf = nullptr;
     int len = 0;
-    EXPECT_EQ(Oxa::HdcReadTimeout(session, 30, &buf, &len), 16);
+    EXPECT_EQ(Oxa::HdcReadTimeout(session, 30, &buf, &len), Oxa::HDC_READ_CUT_OFF);
     EXPECT_EQ(buf, nullptr);
     std::vector<long long> waits;
     for (const velmar_hal::CallRecord& call : velmar_hal::CallLog()) {
@@ -228,7 +228,7 @@ TEST_F(ChannelTest, TimedReadWaitsLongerForTheRestOfAStartedMessageButNotForEver
         }
     }
     EXPECT_EQ(waits, (std::vector<long long>{30, 2000}));
-    EXPECT_EQ(hdc_test::CountOxaMessages(DLOG_ERROR, "message cut off after 5 bytes, read result 16"), 1);
+    EXPECT_EQ(hdc_test::CountOxaMessages(DLOG_ERROR, "message cut off after 5 bytes: no further packet within 2000 ms"), 1);
     CloseSession(session);
 }
 

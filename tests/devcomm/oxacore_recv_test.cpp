@@ -2,13 +2,19 @@
 // the caller can take.
 #include <malloc.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "devcomm_fixture.h"
+#include "oxa_msg_proto.h"
 #include "oxacore_api.h"
 
 namespace {
@@ -70,10 +76,11 @@ TEST_F(LongLinkTest, HeaderSplitAcrossPacketsStillLandsInTheCallersBuffer)
     EXPECT_EQ(std::string(storage.data(), len), payload);
 }
 
-// Bytes the process has allocated now.
+// Bytes the process has allocated now, in the heap and in blocks of their own.
 size_t InUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 TEST_F(LongLinkTest, MessageLongerThanTheCallerTakesIsNeverAssembled)
@@ -103,12 +110,140 @@ TEST_F(LongLinkTest, MessageLongerThanTheCallerTakesIsNeverAssembled)
     EXPECT_EQ(OxaRecvMsg(handle_, &buf, &len, 5000), -1);
     EXPECT_EQ(len, 0u);
     EXPECT_TRUE(Logged("memcpy_s failed, result=34."));
-    device.join();
-    EXPECT_LT(peak - before, size_t{4} << 20) << "the host held the refused message";
-    // The refused message was read to its end: the next one arrives whole.
+    // The rest of the refused message is passed over: the next one arrives whole.
     len = static_cast<uint32_t>(storage.size());
     EXPECT_EQ(OxaRecvMsg(handle_, &buf, &len, 5000), 0);
     EXPECT_EQ(std::string(storage.data(), len), "next");
+    device.join();
+    EXPECT_LT(peak - before, size_t{4} << 20) << "the host held the refused message";
 }
+
+// A device that sends one message of `payloadLen` bytes, announced whole in its header, packet
+// by packet, each once the host took the one before, until the host is done with it; meanwhile
+// it notes the host's memory. Nothing of the message is held on the device side beyond the packet
+// on its way.
+class AnnouncingDevice {
+public:
+    AnnouncingDevice(HDC_SESSION session, const devcomm_test::PeerMsg& header, uint32_t payloadLen)
+        : before_(InUse()), peak_(before_), thread_([this, session, header, payloadLen] { Run(session, header, payloadLen); })
+    {
+    }
+    ~AnnouncingDevice() { Done(); }
+
+    // The host is done: the device stops; the most the host held above what it held before.
+    size_t Done()
+    {
+        done_.store(true, std::memory_order_release);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return peak_ - before_;
+    }
+
+private:
+    void Run(HDC_SESSION session, devcomm_test::PeerMsg header, uint32_t payloadLen)
+    {
+        constexpr size_t kRoom = 524288 - 12;
+        header.sliceLen = payloadLen;
+        header.totalLen = payloadLen;
+        Bytes first = devcomm_test::EncodeMsg(header);
+        const uint64_t total = uint64_t{payloadLen} + first.size();
+        first.resize(kRoom, 'p');
+        for (uint64_t at = 0; at < total && !done_.load(std::memory_order_acquire); at += kRoom) {
+            const size_t size = static_cast<size_t>(std::min<uint64_t>(kRoom, total - at));
+            const unsigned long taken = velmar_hal::CallCount(HdcCall::Recv);
+            Bytes payload = at == 0 ? first : Bytes(size, 'p');
+            payload.resize(size);
+            if (!velmar_hal::PeerSend(session, hdc_test::Packet(payload, at + size == total))) {
+                return;
+            }
+            while (velmar_hal::CallCount(HdcCall::Recv) <= taken && !done_.load(std::memory_order_acquire)) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            peak_ = std::max(peak_, InUse());
+        }
+    }
+
+    std::atomic<bool> done_{false};
+    size_t before_;
+    size_t peak_;
+    std::thread thread_;
+};
+
+constexpr uint32_t k128MiB = 128u << 20;
+
+struct AnnouncedCase {
+    const char* name;
+    devcomm_test::PeerMsg header;
+    // Runs the receive on the test's session (or a one-shot request of its own); its result.
+    std::function<int(const CommHandle& handle, const std::string& dir)> receive;
+    int result;
+};
+
+devcomm_test::PeerMsg SliceHeader()
+{
+    devcomm_test::PeerMsg msg;
+    msg.status = Oxa::MSG_STATUS_FILE_DATA;
+    return msg;
+}
+
+// Real sleeps: the host polls for each packet as long as it would for a device that is slow.
+class AnnouncedLength : public ProtoSessionTest, public testing::WithParamInterface<AnnouncedCase> {
+protected:
+    void SetUp() override
+    {
+        ProtoSessionTest::SetUp();
+        zqos_standin::SetInstantSleep(false);
+    }
+};
+
+TEST_P(AnnouncedLength, OfAHugeMessageIsRefusedBeforeItIsKept)
+{
+    const AnnouncedCase& c = GetParam();
+    char dir[] = "/tmp/devcomm_announced_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::unique_ptr<AnnouncingDevice> device;
+    // A one-shot request gets the message in answer on its own session.
+    OnMessage([&device, &c](HDC_SESSION session, const devcomm_test::PeerMsg&) {
+        device = std::make_unique<AnnouncingDevice>(session, c.header, k128MiB);
+    });
+    if (c.name != std::string("OneShotReply")) {
+        device = std::make_unique<AnnouncingDevice>(reinterpret_cast<HDC_SESSION>(session_), c.header, k128MiB);
+    }
+    EXPECT_EQ(c.receive(handle_, dir), c.result);
+    ASSERT_NE(device, nullptr);
+    EXPECT_LT(device->Done(), size_t{4} << 20) << "the host held the announced message";
+    EXPECT_TRUE(Logged("above the"));
+    std::string command = std::string("rm -rf ") + dir;
+    ASSERT_EQ(system(command.c_str()), 0);
+}
+
+int OneShot(const CommHandle&, const std::string&)
+{
+    TlvRequest request(IDE_TRACE_REQ, 0, "x");
+    std::vector<char> result(1024);
+    return OxaSendMsgAndGetResultByType(HDC_SERVICE_TYPE_BBOX, request.req(), result.data(), 1024);
+}
+
+int NamedFile(const CommHandle& handle, const std::string& dir)
+{
+    std::string name;
+    return Oxa::OxaMsgProto::RecvNamedFile(handle, dir, name);
+}
+
+int FileSlice(const CommHandle& handle, const std::string& dir)
+{
+    int fd = open((dir + "/slices").c_str(), O_WRONLY | O_CREAT, 0600);
+    int ret = Oxa::OxaMsgProto::RecvFile(handle, fd);
+    close(fd);
+    return ret;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receives, AnnouncedLength,
+    testing::Values(AnnouncedCase{"OneShotReply", DataMsg(""), OneShot, -1},
+                    AnnouncedCase{"NameOfANamedTransfer", DataMsg(""), NamedFile, Oxa::PROTO_PATH_ERROR},
+                    AnnouncedCase{"FileSlice", SliceHeader(), FileSlice, Oxa::PROTO_MALFORMED}),
+    [](const testing::TestParamInfo<AnnouncedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -52,6 +52,8 @@ protected:
     void DeviceSends(int32_t devId, const devcomm_test::Bytes& payload);
     // Closes the device's newest long link from the device side.
     void DeviceCloses(int32_t devId);
+    // The device's newest long link, NULL when it has none.
+    HDC_SESSION NewestLink(int32_t devId) const;
 
     size_t Hellos(int32_t devId) const;
     size_t Ends(int32_t devId) const;
@@ -64,7 +66,6 @@ protected:
 
 private:
     void OnMessage(HDC_SESSION session, const devcomm_test::Bytes& bytes);
-    HDC_SESSION NewestLink(int32_t devId) const;
 
     vtrace_test::ScratchDir root_;
     std::unique_ptr<hdc_test::DevicePeer> peer_;

@@ -66,7 +66,9 @@ void VtraceClientRecvAndWrite(int32_t devId, int32_t timeout, void** handle)
         }
         char* data = buffer;
         uint32_t len = TRACE_RECV_BUF_LEN;
-        TraceRecvResult ret = VtraceClientRecvLink(*handle, &data, &len, recvWait);
+        // While draining, a message that has started gets no longer than the drain either.
+        TraceRecvResult ret = VtraceClientRecvLink(*handle, &data, &len, recvWait,
+                                                   draining ? drainEnd : std::chrono::steady_clock::time_point::max());
         if (VtraceThreadGetStatus(devId) == TRACE_THREAD_STOPPING) {
             ++quiet;
         }
@@ -76,7 +78,7 @@ void VtraceClientRecvAndWrite(int32_t devId, int32_t timeout, void** handle)
                        std::chrono::milliseconds(static_cast<int64_t>(kQuietReceives) * recvWait);
         }
         if (ret == TraceRecvResult::kBroken) {
-            // A link the device or the channel closed yields nothing more: open a new one.
+            // A session the device or the channel closed yields nothing more: open a new link.
             TRACE_LOGW("long link broken, devId=%d.", devId);
             VtraceClientReleaseHandle(handle);
             continue;

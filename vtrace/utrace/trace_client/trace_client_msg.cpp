@@ -4,6 +4,7 @@
 
 #include "cbnd/cbnd.h"
 #include "oxacore_api.h"
+#include "oxa_msg_proto_header.h"
 #include "oxacore_api_request.h"
 #include "utils/trace_system.h"
 #include "utrace/util/trace_log.h"
@@ -202,20 +203,27 @@ bool VtraceClientIsHandleValid(void* handle)
     return handle != nullptr && OxaIsCommHandleValid(static_cast<OxaCommHandle>(handle)) == 0;
 }
 
-TraceRecvResult VtraceClientRecvLink(void* handle, char** data, uint32_t* len, int32_t timeout)
+TraceRecvResult VtraceClientRecvLink(void* handle, char** data, uint32_t* len, int32_t timeout,
+                                     std::chrono::steady_clock::time_point until)
 {
-    constexpr int32_t kChannelFailure = 10;
-    int32_t ret = OxaRecvMsg(static_cast<OxaCommHandle>(handle), data, len, static_cast<uint32_t>(timeout));
+    const Oxa::WaitLimit limit{until, nullptr};
+    const bool bounded = until != std::chrono::steady_clock::time_point::max();
+    int32_t ret = Oxa::RecvMsgUntil(static_cast<OxaCommHandle>(handle), data, len, static_cast<uint32_t>(timeout),
+                                    bounded ? &limit : nullptr);
     if (ret == 0) {
         return TraceRecvResult::kMessage;
     }
-    return ret == kChannelFailure ? TraceRecvResult::kBroken : TraceRecvResult::kNothing;
+    // Only a closed session ends the link: a bad packet or a failed receive loses one message at
+    // most, and what the device queued behind it still comes on this link.
+    return ret == Oxa::PROTO_SESSION_CLOSED ? TraceRecvResult::kBroken : TraceRecvResult::kNothing;
 }
 
 TraStatus VtraceClientRecv(void* handle, char** data, uint32_t* len, int32_t timeout)
 {
-    return VtraceClientRecvLink(handle, data, len, timeout) == TraceRecvResult::kMessage ? TRACE_SUCCESS
-                                                                                           : TRACE_FAILURE;
+    return VtraceClientRecvLink(handle, data, len, timeout, std::chrono::steady_clock::time_point::max()) ==
+                   TraceRecvResult::kMessage
+               ? TRACE_SUCCESS
+               : TRACE_FAILURE;
 }
 
 void VtraceClientReleaseHandle(void** handle)

@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "utrace/recorder/trace_recorder.h"
 #include "utrace/trace_types.h"
@@ -88,8 +89,9 @@ typedef struct {
     bool endFlag;
 } TraceMsgInfo;
 
-// What a receive on the long link brought: a message, nothing (an expired wait, an empty or a
-// refused message), or a failed channel, after which the link must be opened again.
+// What a receive on the long link brought: a message, nothing (an expired wait, an empty, refused
+// or cut off message, a failed receive), or a closed session, after which the link must be opened
+// again.
 enum class TraceRecvResult { kMessage, kNothing, kBroken };
 
 // The client's calls are C++ functions: the exported names carry their parameter types.
@@ -107,8 +109,10 @@ TRACE_EXPORT bool VtraceClientIsHandleValid(void* handle);
 // One message into *data (capacity *len on entry, its length on return): 0, or -1 for anything
 // else, an empty message or an expired wait included.
 TRACE_EXPORT TraStatus VtraceClientRecv(void* handle, char** data, uint32_t* len, int32_t timeout);
-// The same receive, telling a failed channel from an empty one.
-TraceRecvResult VtraceClientRecvLink(void* handle, char** data, uint32_t* len, int32_t timeout);
+// The same receive, telling a closed session from anything else; it also ends at `until`, before
+// a message has started and inside one (time_point::max(): no end of its own).
+TraceRecvResult VtraceClientRecvLink(void* handle, char** data, uint32_t* len, int32_t timeout,
+                                     std::chrono::steady_clock::time_point until);
 TRACE_EXPORT void VtraceClientReleaseHandle(void** handle);
 TRACE_EXPORT bool VtraceClientIsEventMsg(const char* data, uint32_t len);
 TRACE_EXPORT bool VtraceClientIsEndMsg(const char* data, uint32_t len);
