@@ -46,9 +46,12 @@ public:
     static int RecvFile(const CommHandle& handle, int fd);
     // The receiving side of a named transfer: the name message, then the file, written as `dir`/name.
     // The name comes from the peer, so it must be one plain file name: no separators, not "." or
-    // "..", nothing that leads outside `dir`, not a link (PROTO_PATH_ERROR). The file is received
-    // under a new temporary name in `dir` and renamed into place only once whole, so a failed
-    // transfer leaves no file of its own and a file of that name as it was.
+    // "..", nothing that leads outside `dir`, not a link, not a name of the kind a file being
+    // received goes by (PROTO_PATH_ERROR). The file is received where no name reaches it and given
+    // its name only once whole, replacing a regular file of that name in one step, so a failed
+    // transfer leaves no file of its own and a file of that name as it was. The peer is answered
+    // only then: accepted once the file is in place, refused when it could not be put there (a
+    // directory of that name, for one), and the result is that failure.
     static int RecvNamedFile(const CommHandle& handle, const std::string& dir, std::string& name);
 };
 

@@ -1,12 +1,9 @@
 // File transfers: the sending side in one message or in slices, and the receiving side.
 
 #include <errno.h>
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +11,7 @@
 #include "oxa_log.h"
 #include "oxa_msg_proto.h"
 #include "oxa_msg_proto_io.h"
+#include "oxa_recv_landing.h"
 #include "zqos/zqos.h"
 
 namespace Oxa {
@@ -54,26 +52,6 @@ bool IsPlainFileName(const std::string& name)
 {
     return !name.empty() && name.size() <= MAX_PEER_FILE_NAME_LEN && name != "." && name != ".." &&
            name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}
-
-// Names tried for the file a named transfer is received into before it is renamed into place.
-constexpr int MAX_TEMP_NAME_TRIES = 100;
-
-// Makes a new file in `dir` under a name no one else holds (never through a link) and opens it
-// for writing; -1 when none could be made.
-int CreateTempFile(const std::string& dir, std::string& path)
-{
-    static std::atomic<unsigned> serial{0};
-    for (int i = 0; i < MAX_TEMP_NAME_TRIES; ++i) {
-        // Relaxed: the number only has to differ between calls, it orders nothing.
-        unsigned n = serial.fetch_add(1, std::memory_order_relaxed);
-        path = dir + "/.recv." + std::to_string(zqGetPid()) + "." + std::to_string(n);
-        int fd = zqOpen2(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || zqGetErrorCode() != EEXIST) {
-            return fd;
-        }
-    }
-    return -1;
 }
 
 bool IsLink(const std::string& path)
@@ -218,7 +196,17 @@ int OxaMsgProto::SendFile(const CommHandle& handle, cmd_class cmd, uint16_t devI
     return PROTO_OK;
 }
 
-int OxaMsgProto::RecvFile(const CommHandle& handle, int fd)
+namespace {
+
+// How a transfer ended: whether its last slice arrived, and that slice's request and device.
+struct TransferEnd {
+    bool complete = false;
+    uint16_t reqType = 0;
+    uint16_t devId = 0;
+};
+
+// Writes a transfer's slices into `fd` until its last slice or a stop; answers nothing.
+int RecvSlices(const CommHandle& handle, int fd, TransferEnd& end)
 {
     if (fd < 0) {
         OXA_LOGE("create message failed");
@@ -257,13 +245,29 @@ int OxaMsgProto::RecvFile(const CommHandle& handle, int fd)
             return PROTO_MALFORMED;
         }
         if (complete) {
-            if (SendResponse(handle, slice->reqType, slice->devId, MSG_STATUS_DATA) != PROTO_OK) {
-                OXA_LOGW("send response exception");
-                return PROTO_CHANNEL_ERROR;
-            }
+            end = TransferEnd{true, slice->reqType, slice->devId};
             return PROTO_OK;
         }
     }
+}
+
+// Tells the peer how its whole transfer was taken.
+int AnswerTransfer(const CommHandle& handle, const TransferEnd& end, MsgStatus status)
+{
+    if (OxaMsgProto::SendResponse(handle, end.reqType, end.devId, status) != PROTO_OK) {
+        OXA_LOGW("send response exception");
+        return PROTO_CHANNEL_ERROR;
+    }
+    return PROTO_OK;
+}
+
+}  // namespace
+
+int OxaMsgProto::RecvFile(const CommHandle& handle, int fd)
+{
+    TransferEnd end;
+    int ret = RecvSlices(handle, fd, end);
+    return ret == PROTO_OK && end.complete ? AnswerTransfer(handle, end, MSG_STATUS_DATA) : ret;
 }
 
 int OxaMsgProto::RecvNamedFile(const CommHandle& handle, const std::string& dir, std::string& name)
@@ -283,35 +287,34 @@ int OxaMsgProto::RecvNamedFile(const CommHandle& handle, const std::string& dir,
         OXA_LOGE("file name from peer refused, it must be a plain name inside the receiving directory");
         return PROTO_PATH_ERROR;
     }
+    if (IsRecvTempName(sent)) {
+        OXA_LOGE("file name from peer refused, names beginning with .recv. are kept for files being received");
+        return PROTO_PATH_ERROR;
+    }
     const std::string path = dir + "/" + sent;
     if (IsLink(path)) {
         OXA_LOGE("receive file %s is a link, refused", sent.c_str());
         return PROTO_PATH_ERROR;
     }
-    // A file of that name stays as it is until the whole transfer arrived.
-    std::string tempPath;
-    int fd = CreateTempFile(dir, tempPath);
-    if (fd < 0) {
+    // A file of that name stays as it is until the whole transfer arrived, and the peer hears that
+    // it arrived only once it is in place.
+    RecvLanding landing(dir);
+    if (landing.Fd() < 0) {
         OsErrorText err;
         OXA_LOGE("open receive file failed, info : %s", err.text);
         return PROTO_PATH_ERROR;
     }
     name = sent;
-    ret = RecvFile(handle, fd);
-    if (zqClose(fd) != 0 && ret == PROTO_OK) {
-        OsErrorText err;
-        OXA_LOGE("close receive file failed, info : %s", err.text);
-        ret = PROTO_FILE_WRITE_ERROR;
+    TransferEnd end;
+    ret = RecvSlices(handle, landing.Fd(), end);
+    if (ret == PROTO_OK) {
+        ret = landing.Land(path);
     }
-    if (ret == PROTO_OK && rename(tempPath.c_str(), path.c_str()) != 0) {
-        OsErrorText err;
-        OXA_LOGE("rename receive file to %s failed, info : %s", sent.c_str(), err.text);
-        ret = PROTO_PATH_ERROR;
+    if (!end.complete) {
+        return ret;
     }
-    if (ret != PROTO_OK) {
-        (void)unlink(tempPath.c_str());
-    }
-    return ret;
+    int answered = AnswerTransfer(handle, end, ret == PROTO_OK ? MSG_STATUS_DATA : MSG_STATUS_REFUSED);
+    return ret == PROTO_OK ? answered : ret;
 }
 
 }  // namespace Oxa

@@ -26,7 +26,7 @@ enum MsgType : uint16_t {
 enum MsgStatus : uint16_t {
     MSG_STATUS_FILE_DATA = 3,
     MSG_STATUS_DATA = 6,        // a request or data message; in a control message: accepted
-    MSG_STATUS_REFUSED = 11,    // in a control message from the peer: refused or stopped
+    MSG_STATUS_REFUSED = 11,    // in a control message: refused or stopped
     MSG_STATUS_LONG_LINK = 12,  // first message of a long link
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "oxa_msg_proto_header.h"
 #include "oxacore_api_opt.h"
 #include "velmarlog/log.h"
 
@@ -149,6 +150,17 @@ std::string TempFile::Content() const
 {
     std::ifstream in(path_, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+devcomm_test::PeerMsg FileSlice(uint32_t totalLen, uint32_t offset, const std::string& bytes, uint16_t reqType,
+                                uint16_t devId)
+{
+    devcomm_test::PeerMsg msg = devcomm_test::DataMsg(bytes, Oxa::MSG_STATUS_FILE_DATA);
+    msg.totalLen = totalLen;
+    msg.offset = offset;
+    msg.reqType = reqType;
+    msg.devId = devId;
+    return msg;
 }
 
 std::string PatternBytes(size_t size)

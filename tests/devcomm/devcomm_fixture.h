@@ -93,6 +93,10 @@ private:
     std::string path_;
 };
 
+// A file-data message as a sender puts it on the wire.
+devcomm_test::PeerMsg FileSlice(uint32_t totalLen, uint32_t offset, const std::string& bytes,
+                                uint16_t reqType = IDE_SEND_FILE_REQ, uint16_t devId = 0);
+
 // `size` bytes of a pattern in which a misplaced slice shows.
 std::string PatternBytes(size_t size);
 

@@ -1,10 +1,6 @@
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,18 +14,6 @@ using devcomm_test::CtrlMsg;
 using devcomm_test::PayloadOf;
 using devcomm_test::PeerMsg;
 using Oxa::OxaMsgProto;
-
-// A file-data message as a sender puts it on the wire.
-PeerMsg FileSlice(uint32_t totalLen, uint32_t offset, const std::string& bytes, uint16_t reqType = IDE_SEND_FILE_REQ,
-                  uint16_t devId = 0)
-{
-    PeerMsg msg = devcomm_test::DataMsg(bytes, Oxa::MSG_STATUS_FILE_DATA);
-    msg.totalLen = totalLen;
-    msg.offset = offset;
-    msg.reqType = reqType;
-    msg.devId = devId;
-    return msg;
-}
 
 class FileTransferTest : public ProtoSessionTest {
 protected:
@@ -289,131 +273,6 @@ TEST_F(FileTransferTest, ReceiverFailures)
     TempFile received;
     EXPECT_EQ(Receive(received), Oxa::PROTO_CHANNEL_ERROR);
     EXPECT_TRUE(Logged("send response exception"));
-}
-
-// A named transfer as OxaSendFileByHandle sends it: the name with its zero byte, then the slices.
-class NamedFileReceive : public FileTransferTest {
-protected:
-    void SetUp() override
-    {
-        FileTransferTest::SetUp();
-        char name[] = "/tmp/devcomm_recv_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root_ = name;
-        dir_ = root_ + "/in";
-        ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
-    }
-
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + root_ + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
-        FileTransferTest::TearDown();
-    }
-
-    int ReceiveNamed(const std::string& sentName, const std::string& content, std::string& name)
-    {
-        Send(session_, devcomm_test::DataMsg(sentName + std::string(1, '\0')));
-        Send(session_, FileSlice(static_cast<uint32_t>(content.size()), 0, content));
-        return OxaMsgProto::RecvNamedFile(handle_, dir_, name);
-    }
-
-    // Every entry under the test's root, the receiving directory's included.
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const std::string& dir : {root_, dir_}) {
-            DIR* d = opendir(dir.c_str());
-            while (dirent* e = d != nullptr ? readdir(d) : nullptr) {
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") {
-                    names.push_back(dir + "/" + e->d_name);
-                }
-            }
-            if (d != nullptr) {
-                closedir(d);
-            }
-        }
-        return names;
-    }
-
-    void WriteFile(const std::string& path, const std::string& content)
-    {
-        std::ofstream(path, std::ios::binary) << content;
-    }
-
-    std::string ReadFile(const std::string& path) const
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    std::string root_;
-    std::string dir_;
-};
-
-TEST_F(NamedFileReceive, WritesThePlainNameInsideTheDirectory)
-{
-    std::string name;
-    EXPECT_EQ(ReceiveNamed("event_0001.log", "payload", name), 0);
-    EXPECT_EQ(name, "event_0001.log");
-    EXPECT_EQ(ReadFile(dir_ + "/event_0001.log"), "payload");
-    EXPECT_EQ(Entries(), (std::vector<std::string>{dir_, dir_ + "/event_0001.log"}));
-}
-
-TEST_F(NamedFileReceive, WholeTransferReplacesAFileOfTheSameName)
-{
-    WriteFile(dir_ + "/keep.txt", "an older and longer content");
-    std::string name;
-    EXPECT_EQ(ReceiveNamed("keep.txt", "new", name), 0);
-    EXPECT_EQ(ReadFile(dir_ + "/keep.txt"), "new");
-    EXPECT_EQ(Entries(), (std::vector<std::string>{dir_, dir_ + "/keep.txt"}));
-}
-
-TEST_F(NamedFileReceive, FailedTransferKeepsAFileOfTheSameName)
-{
-    WriteFile(dir_ + "/keep.txt", "precious");
-    Send(session_, devcomm_test::DataMsg(std::string("keep.txt") + std::string(1, '\0')));
-    Send(session_, FileSlice(12, 0, "abcd"));
-    Send(session_, FileSlice(12, 8, "ijkl"));
-    std::string name;
-    EXPECT_EQ(OxaMsgProto::RecvNamedFile(handle_, dir_, name), Oxa::PROTO_MALFORMED);
-    EXPECT_EQ(ReadFile(dir_ + "/keep.txt"), "precious");
-    EXPECT_EQ(Entries(), (std::vector<std::string>{dir_, dir_ + "/keep.txt"}));
-}
-
-TEST_F(NamedFileReceive, RefusesNamesThatLeaveTheDirectory)
-{
-    for (const char* hostile : {"../escaped", "..", ".", "/tmp/absolute", "sub/name", "back\\slash", ""}) {
-        std::string name = "unchanged";
-        EXPECT_EQ(ReceiveNamed(hostile, "payload", name), Oxa::PROTO_PATH_ERROR) << hostile;
-        EXPECT_EQ(name, "unchanged");
-        EXPECT_EQ(Entries(), std::vector<std::string>{dir_}) << hostile;
-        // The refused transfer's slice is still queued; the next test name must not read it.
-        std::string rest;
-        EXPECT_EQ(OxaMsgProto::GetStringMsgData(handle_, rest), Oxa::PROTO_MALFORMED);
-    }
-    EXPECT_TRUE(Logged("file name from peer refused"));
-}
-
-TEST_F(NamedFileReceive, FollowsNoLinkPlantedUnderTheName)
-{
-    const std::string outside = root_ + "/outside";
-    ASSERT_EQ(symlink(outside.c_str(), (dir_ + "/planted").c_str()), 0);
-    std::string name;
-    EXPECT_EQ(ReceiveNamed("planted", "payload", name), Oxa::PROTO_PATH_ERROR);
-    EXPECT_NE(access(outside.c_str(), F_OK), 0);
-    std::string rest;
-    EXPECT_EQ(OxaMsgProto::GetStringMsgData(handle_, rest), Oxa::PROTO_MALFORMED);
-}
-
-TEST_F(NamedFileReceive, IncompleteTransferLeavesNoFile)
-{
-    Send(session_, devcomm_test::DataMsg(std::string("part.bin") + std::string(1, '\0')));
-    Send(session_, FileSlice(12, 0, "abcd"));
-    Send(session_, FileSlice(12, 8, "ijkl"));
-    std::string name;
-    EXPECT_EQ(OxaMsgProto::RecvNamedFile(handle_, dir_, name), Oxa::PROTO_MALFORMED);
-    EXPECT_EQ(Entries(), std::vector<std::string>{dir_});
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ std::atomic<void (*)()> g_writeHook{nullptr};
 constexpr int32_t kRealAccess = 1;
 std::atomic<int32_t> g_accessAnswer{kRealAccess};
 
+// An atomic, not the mutex: zqOpen2 stays async-signal-safe.
+std::atomic<bool> g_unnamedRefused{false};
+
 // Never destroyed: files may be written while the process exits.
 FileAnswers& Answers()
 {
@@ -163,6 +166,11 @@ void SetDiskFreeFails()
     a.diskFails = true;
 }
 
+void SetUnnamedFilesRefused(bool refused)
+{
+    g_unnamedRefused.store(refused, std::memory_order_relaxed);
+}
+
 void ResetFileAnswers()
 {
     FileAnswers& a = Answers();
@@ -172,6 +180,7 @@ void ResetFileAnswers()
     g_writeRoom.store(kNoRoomLimit, std::memory_order_relaxed);
     g_writeHook.store(nullptr, std::memory_order_release);
     g_accessAnswer.store(kRealAccess, std::memory_order_relaxed);
+    g_unnamedRefused.store(false, std::memory_order_relaxed);
     a.diskFails = false;
     a.diskFree.reset();
 }
@@ -223,6 +232,11 @@ int32_t zqOpen2(const char* pathName, int32_t flags, mode_t mode)
 {
     if (pathName == nullptr) {
         return ZQ_INVALID_PARAM;
+    }
+    // Relaxed: a test sets it before the open it steers.
+    if ((flags & O_TMPFILE) == O_TMPFILE && g_unnamedRefused.load(std::memory_order_relaxed)) {
+        errno = EOPNOTSUPP;
+        return ZQ_ERROR;
     }
     int fd = open(pathName, flags, mode);
     return fd >= 0 ? fd : ZQ_ERROR;

@@ -37,7 +37,10 @@ void SetAccessAnswer(int32_t result);
 // zqGetDiskFreeSpace reports `freeBytes` free, or fails.
 void SetDiskFree(uint64_t freeBytes);
 void SetDiskFreeFails();
-// Back to the real file system for all of them (no room limit, no hook).
+// A file system without unnamed files: zqOpen2 asked for one (O_TMPFILE) fails with errno
+// EOPNOTSUPP.
+void SetUnnamedFilesRefused(bool refused);
+// Back to the real file system for all of them (no room limit, no hook, unnamed files made).
 void ResetFileAnswers();
 
 }  // namespace zqos_standin
