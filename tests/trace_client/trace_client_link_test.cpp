@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "trace_client_fixture.h"
@@ -103,6 +104,27 @@ TEST_F(TrickledMessage, AsTheHelloReplyHoldsTheUnloadOnlyBriefly)
     EXPECT_LT(Clock::now() - start, kBound);
     device.Stop();
     EXPECT_EQ(CountMessages(DLOG_WARN, "send hello failed, devId=3."), 1);
+    ASSERT_EQ(VtraceClientInit(), 0);
+}
+
+TEST_F(TrickledMessage, StartedWhileTheUnloadDrainsEndsWithTheDrain)
+{
+    // Real time: the unload gives the device three receive waits of 333 ms; a message it starts
+    // at 600 ms, while the drain runs, is cut at the drain's end, not a deadline of its own later.
+    EndOnStop(false);
+    ASSERT_EQ(VtraceReportStart(kDev), 0);
+    ASSERT_TRUE(WaitForLinks(kDev, 1));
+    HDC_SESSION link = NewestLink(kDev);
+    std::unique_ptr<TricklingDevice> device;
+    std::thread starter([&device, link] {
+        std::this_thread::sleep_for(milliseconds(600));
+        device = std::make_unique<TricklingDevice>(link, StartOfMessage(400000), kTrickle);
+    });
+    VtraceClientExit();
+    starter.join();
+    device.reset();
+    EXPECT_EQ(hdc_test::CountOxaMessages(DLOG_ERROR, "the caller's wait ended"), 1);
+    EXPECT_EQ(hdc_test::CountOxaMessages(DLOG_ERROR, "not whole within"), 0);
     ASSERT_EQ(VtraceClientInit(), 0);
 }
 
