@@ -64,21 +64,20 @@ uint32_t MsUntil(Clock::time_point now, Clock::time_point end)
     return static_cast<uint32_t>(std::min<int64_t>(ms, UINT32_MAX));
 }
 
-enum class Stored { kTaken, kSkipped, kRefused };
-
-// Hands the payload of buffer `index` of `msg` to `sink`. `total` counts the bytes of the message
-// so far; `last` is set by a packet that ends the message, also by one that is refused.
-Stored HdcStorePackage(drvHdcMsg* msg, int index, uint64_t& total, HdcMsgSink& sink, IdeLastPacket& last)
+// Hands the payload of buffer `index` of `msg` to `sink`; false when the packet is refused. `total`
+// counts the bytes of the message so far; `last` is set by a packet that ends the message, also by
+// one that is refused.
+bool HdcStorePackage(drvHdcMsg* msg, int index, uint64_t& total, HdcMsgSink& sink, IdeLastPacket& last)
 {
     char* buffer = nullptr;
     int bufLen = 0;
     int ret = HDC_DRV(drvHdcGetMsgBuffer, msg, index, &buffer, &bufLen);
     if (ret != DRV_ERROR_NONE) {
         OXA_LOGE("Hdc Get Msg Buffer, error %d", ret);
-        return Stored::kRefused;
+        return false;
     }
     if (buffer == nullptr || bufLen == 0) {
-        return Stored::kSkipped;
+        return true;
     }
     IdeHdcPacket head = {};
     if (bufLen >= static_cast<int>(IDE_HDC_PAYLOAD_OFFSET)) {
@@ -87,25 +86,25 @@ Stored HdcStorePackage(drvHdcMsg* msg, int index, uint64_t& total, HdcMsgSink& s
     }
     if (bufLen < static_cast<int>(IDE_HDC_PACKET_HEAD)) {
         OXA_LOGE("packet buffer of %d bytes is shorter than its header", bufLen);
-        return Stored::kRefused;
+        return false;
     }
     if (head.len > static_cast<uint32_t>(bufLen) - IDE_HDC_PACKET_HEAD) {
         OXA_LOGE("packet len %u exceeds its buffer of %d bytes", head.len, bufLen);
-        return Stored::kRefused;
+        return false;
     }
     if (head.type != IDE_HDC_PACKET_TYPE) {
         OXA_LOGE("packet type 0x%x is not a channel packet", head.type);
-        return Stored::kRefused;
+        return false;
     }
     if (total + head.len > HDC_MAX_MESSAGE_LEN) {
         OXA_LOGE("buf_len : %llu, packet->len: %u", static_cast<unsigned long long>(total), head.len);
-        return Stored::kRefused;
+        return false;
     }
     if (head.len > 0 && !sink.Take(buffer + IDE_HDC_PAYLOAD_OFFSET, head.len)) {
-        return Stored::kRefused;
+        return false;
     }
     total += head.len;
-    return Stored::kTaken;
+    return true;
 }
 
 // True when one of the `count` buffers of `msg` is the last packet of a message; `bytes` grows by
@@ -273,10 +272,8 @@ private:
     // message given up unless that was its last packet) when one is refused.
     bool Store(drvHdcMsg* msg, int count)
     {
-        bool took = false;
         for (int i = 0; i < count; ++i) {
-            Stored stored = HdcStorePackage(msg, i, total_, sink_, last_);
-            if (stored == Stored::kRefused) {
+            if (!HdcStorePackage(msg, i, total_, sink_, last_)) {
                 OXA_LOGE("Hdc store package, error");
                 OXA_LOGE("Hdc receive package error");
                 if (last_.last != 1) {
@@ -284,9 +281,8 @@ private:
                 }
                 return false;
             }
-            took = took || stored == Stored::kTaken;
         }
-        if (took || count > 0) {
+        if (count > 0) {
             lastPacket_ = Clock::now();
             if (!started_) {
                 started_ = true;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -179,6 +180,11 @@ struct AnnouncedCase {
     std::function<int(const CommHandle& handle, const std::string& dir)> receive;
     int result;
 };
+
+void PrintTo(const AnnouncedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 devcomm_test::PeerMsg SliceHeader()
 {

@@ -4,6 +4,7 @@
 // reads as a message of its own.
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,6 +50,11 @@ struct TrickleCase {
     const char* name;
     uint32_t timeout;  // OxaRecvMsg's wait: 0 polls, more waits that long
 };
+
+void PrintTo(const TrickleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TrickledReceive : public LongLinkTest, public testing::WithParamInterface<TrickleCase> {
 protected:
@@ -166,6 +172,11 @@ struct GivenUpCase {
     Bytes second;      // what follows the message's first packet before the host reads; empty: nothing
     int32_t result;    // the first receive's
 };
+
+void PrintTo(const GivenUpCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GivenUpMessage : public LongLinkTest, public testing::WithParamInterface<GivenUpCase> {};
 

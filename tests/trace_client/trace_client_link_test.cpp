@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <ostream>
 #include <memory>
 #include <thread>
 
@@ -44,6 +45,11 @@ struct LinkFaultCase {
     const char* name;
     bool badPacket;  // else one receive of the driver fails
 };
+
+void PrintTo(const LinkFaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LinkFault : public TraceClientTest, public ::testing::WithParamInterface<LinkFaultCase> {};
 
