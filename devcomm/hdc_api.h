@@ -86,8 +86,9 @@ OXA_EXPORT int HdcWriteNb(void* session, const void* buf, int len);
 // the whole message up to the caller's wait plus 2000 ms, at most 10 s; a message not whole by
 // then is cut off. A packet refused, or a receive failing, in the middle of a message gives the
 // message up as well. The rest of a message given up is passed over by the next reads, never
-// handed out as a message. Results: 0 with a new buffer and its length, HDC_READ_NO_DATA,
-// HDC_READ_CLOSED, HDC_READ_CUT_OFF, HDC_READ_TIMEOUT, -1.
+// handed out as a message, and is waited for as a message is: a rest that keeps coming without
+// its last packet is cut off again (HDC_READ_CUT_OFF). Results: 0 with a new buffer and its
+// length, HDC_READ_NO_DATA, HDC_READ_CLOSED, HDC_READ_CUT_OFF, HDC_READ_TIMEOUT, -1.
 OXA_EXPORT int HdcSessionRead(void* session, void** buf, int* len, int flag, uint32_t timeout);
 // Where the payload bytes of one message go while its packets come in, in order.
 class OXA_EXPORT HdcMsgSink {

@@ -130,9 +130,9 @@ bool HoldsLastPacket(drvHdcMsg* msg, int count, uint64_t& bytes)
 enum class CutOff { kGap, kWhole, kLimit };
 
 // One read of one message: what it waits for, and for how long, at each receive. Before a message
-// has started (and while the rest of one given up earlier is passed over) it waits as the caller
-// asked; once a message has started, for each further packet up to the gap, for the whole message
-// up to its deadline, and never past the caller's limit.
+// has started it waits as the caller asked; once a message has started, or the rest of one given
+// up earlier has begun to come in (a device may never send its last packet), for each further
+// packet up to the gap, for the whole up to its deadline, and never past the caller's limit.
 class MsgRead {
 public:
     MsgRead(void* session, int flag, uint32_t timeout, const WaitLimit* limit, HdcMsgSink& sink)
@@ -237,18 +237,22 @@ private:
         return limit_->stop != nullptr ? std::min(wait, HDC_STOP_CHECK_MS) : wait;
     }
 
+    // Bytes of the message so far, and what they are.
+    unsigned long long Bytes() const { return static_cast<unsigned long long>(passOver_ ? passedOver_ : total_); }
+    const char* Part() const { return passOver_ ? " of the rest of one given up" : ""; }
+
     int GiveUp(CutOff why)
     {
-        const auto bytes = static_cast<unsigned long long>(total_);
         switch (why) {
             case CutOff::kGap:
-                OXA_LOGE("message cut off after %llu bytes: no further packet within %u ms", bytes, gapMs_);
+                OXA_LOGE("message cut off after %llu bytes%s: no further packet within %u ms", Bytes(), Part(), gapMs_);
                 break;
             case CutOff::kWhole:
-                OXA_LOGE("message cut off after %llu bytes: not whole within %u ms of its first packet", bytes, wholeMs_);
+                OXA_LOGE("message cut off after %llu bytes%s: not whole within %u ms of its first packet", Bytes(),
+                         Part(), wholeMs_);
                 break;
             case CutOff::kLimit:
-                OXA_LOGE("message cut off after %llu bytes: the caller's wait ended", bytes);
+                OXA_LOGE("message cut off after %llu bytes%s: the caller's wait ended", Bytes(), Part());
                 break;
         }
         HdcGiveUpRest(session_);
@@ -259,8 +263,7 @@ private:
     int Failed(int mapped)
     {
         if (started_) {
-            OXA_LOGE("message cut off after %llu bytes, read result %d", static_cast<unsigned long long>(total_),
-                     mapped);
+            OXA_LOGE("message cut off after %llu bytes%s, read result %d", Bytes(), Part(), mapped);
             if (mapped != HDC_READ_CLOSED) {
                 HdcGiveUpRest(session_);
             }
@@ -282,25 +285,37 @@ private:
                 return false;
             }
         }
-        if (count > 0) {
-            lastPacket_ = Clock::now();
-            if (!started_) {
-                started_ = true;
-                wholeEnd_ = lastPacket_ + std::chrono::milliseconds(wholeMs_);
-            }
-        }
+        Arrived(count);
         return true;
     }
 
+    // A receive brought `count` packets of the message: the gap starts again, and the first of
+    // them starts the deadline of the whole.
+    void Arrived(int count)
+    {
+        if (count <= 0) {
+            return;
+        }
+        lastPacket_ = Clock::now();
+        restPolls_ = 0;
+        if (!started_) {
+            started_ = true;
+            wholeEnd_ = lastPacket_ + std::chrono::milliseconds(wholeMs_);
+        }
+    }
+
     // Passes over the `count` buffers of one receive that belong to a message given up.
+    // The rest is waited for as a message is; once it has ended, the next message starts afresh.
     void PassOver(drvHdcMsg* msg, int count)
     {
-        if (HoldsLastPacket(msg, count, passedOver_)) {
-            HdcForgetGivenUp(session_);
-            passOver_ = false;
-            OXA_LOGW("passed over the rest of a message given up, %llu bytes",
-                     static_cast<unsigned long long>(passedOver_));
+        if (!HoldsLastPacket(msg, count, passedOver_)) {
+            Arrived(count);
+            return;
         }
+        HdcForgetGivenUp(session_);
+        OXA_LOGW("passed over the rest of a message given up, %llu bytes", Bytes());
+        passOver_ = false;
+        started_ = false;
     }
 
     int Loop(drvHdcMsg* msg)
@@ -337,8 +352,6 @@ private:
                 return -1;
             } else if (last_.last == 1) {
                 return 0;
-            } else if (count > 0) {
-                restPolls_ = 0;
             }
             ret = HDC_DRV(drvHdcReuseMsg, msg);
             if (ret != DRV_ERROR_NONE) {

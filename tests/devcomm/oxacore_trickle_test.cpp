@@ -119,6 +119,27 @@ TEST_F(LongLinkTest, TheCallersLimitEndsAReceiveInsideAMessage)
     EXPECT_TRUE(Logged("the caller's wait ended"));
 }
 
+// A device that never ends a message given up, and keeps its rest coming: a poll that passes the
+// rest over is held no longer than a message may take, and tells the message is still cut off,
+// not that nothing came.
+TEST_F(LongLinkTest, TheRestOfAMessageGivenUpHoldsAPollNoLongerThanAMessage)
+{
+    zqos_standin::SetInstantSleep(false);
+    ASSERT_NE(Open(), nullptr);
+    TricklingDevice device(SessionOf(handle_), StartOfMessage(400000), milliseconds(5));
+    std::vector<char> storage(524404);
+    char* buf = storage.data();
+    uint32_t len = static_cast<uint32_t>(storage.size());
+    const Oxa::WaitLimit limit{Clock::now() + milliseconds(100), nullptr};
+    ASSERT_EQ(Oxa::RecvMsgUntil(handle_, &buf, &len, 0, &limit), Oxa::PROTO_MSG_CUT_OFF);
+    len = static_cast<uint32_t>(storage.size());
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(OxaRecvMsg(handle_, &buf, &len, 0), 1);
+    // The poll alone would go on for about 10 s, the device for 12.
+    EXPECT_LT(Since(start), kWithinDeadline);
+    EXPECT_TRUE(Logged("of the rest of one given up: not whole within"));
+}
+
 // The device answers the request by starting a reply that it then trickles.
 class TrickledReply : public DevcommTest {
 protected:
