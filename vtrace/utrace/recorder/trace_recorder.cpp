@@ -529,24 +529,6 @@ TraStatus TraceRecorderGetEventFd(const TraceFileInfo* info, const TraceDirInfo*
     return TRACE_SUCCESS;
 }
 
-TraStatus TraceRecorderRemoveEventFile(const TraceFileInfo* info, const TraceDirInfo* dir)
-{
-    if (info == nullptr || dir == nullptr) {
-        TRACE_LOGE("remove event file failed, no file or directory given.");
-        return TRACE_FAILURE;
-    }
-    char path[TRACE_FILE_PATH_LEN] = {};
-    if (EventFilePath(info, dir, path) != TRACE_SUCCESS) {
-        return TRACE_FAILURE;
-    }
-    if (unlink(path) != 0) {
-        TraceErrText err = TraceGetErrText();
-        TRACE_LOGE("remove file failed, file=%s, strerr=%s.", path, err.text);
-        return TRACE_FAILURE;
-    }
-    return TRACE_SUCCESS;
-}
-
 TraStatus TraceRecorderRemoveEventFile(const TraceDirInfo* dir, int32_t fd)
 {
     struct stat open {};
