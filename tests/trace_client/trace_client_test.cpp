@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "trace_client_fixture.h"
@@ -51,6 +52,40 @@ bool WaitForChild(pid_t child, int* status)
     (void)waitpid(child, status, 0);
     return false;
 }
+
+// A device that ignores the end message and streams, `send` every 20 ms, from a thread of its own
+// until it is told to stop or `lasting` has passed.
+class StreamingDevice {
+public:
+    StreamingDevice(std::function<void()> send, std::chrono::seconds lasting)
+        : thread_([this, send, lasting] {
+              const auto until = std::chrono::steady_clock::now() + lasting;
+              while (streaming_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+                  send();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+              streaming_.store(false, std::memory_order_release);
+          })
+    {
+    }
+    ~StreamingDevice() { Stop(); }
+    StreamingDevice(const StreamingDevice&) = delete;
+    StreamingDevice& operator=(const StreamingDevice&) = delete;
+
+    // Ends the stream; true when it was still going.
+    bool Stop()
+    {
+        const bool was = streaming_.exchange(false, std::memory_order_acq_rel);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return was;
+    }
+
+private:
+    std::atomic<bool> streaming_{true};
+    std::thread thread_;
+};
 
 TEST_F(ReceiveThread, EventsInSeveralPiecesGoIntoOneFileUntilTheLastPiece)
 {
@@ -101,22 +136,13 @@ TEST_F(ReceiveThread, AStopDoesNotCutAStreamingDeviceButUnloadReadsItOnlyBriefly
     EndOnStop(false);
     ASSERT_EQ(VtraceReportStart(kDev), 0);
     ASSERT_TRUE(WaitForLinks(kDev, 1));
-    std::atomic<bool> streaming{true};
-    std::thread device([this, &streaming] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (streaming.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
-            DeviceSends(kDev, EventMsg("stream", "20260108", 4, 0, "x"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        streaming.store(false, std::memory_order_release);
-    });
+    StreamingDevice device([this] { DeviceSends(kDev, EventMsg("stream", "20260108", 4, 0, "x")); },
+                           std::chrono::seconds(8));
     VtraceReportStop(kDev);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(CountMessages(DLOG_INFO, "vtrace recv thread exited, devId=3."), 0) << "a stop cut the stream";
     VtraceClientExit();
-    EXPECT_TRUE(streaming.load(std::memory_order_acquire)) << "unload waited for the stream to end";
-    streaming.store(false, std::memory_order_release);
-    device.join();
+    EXPECT_TRUE(device.Stop()) << "unload waited for the stream to end";
     EXPECT_EQ(CountMessages(DLOG_INFO, "device still sending at unload, stop reading it, devId=3."), 1);
     auto files = EventFiles();
     ASSERT_THAT(files, SizeIs(1));
@@ -254,15 +280,8 @@ TEST_F(ReceiveThread, UnloadBehindARestartOfAStreamingDeviceReturnsWithinItsDrai
     EndOnStop(false);
     ASSERT_EQ(VtraceReportStart(kDev), 0);
     ASSERT_TRUE(WaitForLinks(kDev, 1));
-    std::atomic<bool> streaming{true};
-    std::thread device([this, &streaming] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (streaming.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
-            DeviceSends(kDev, EventMsg("stream", "20260111", 4, 0, "x"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        streaming.store(false, std::memory_order_release);
-    });
+    StreamingDevice device([this] { DeviceSends(kDev, EventMsg("stream", "20260111", 4, 0, "x")); },
+                           std::chrono::seconds(10));
     VtraceReportStop(kDev);
     std::atomic<bool> restarted{false};
     TraStatus restart = 0;
@@ -276,9 +295,7 @@ TEST_F(ReceiveThread, UnloadBehindARestartOfAStreamingDeviceReturnsWithinItsDrai
     VtraceClientExit();
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_TRUE(streaming.load(std::memory_order_acquire)) << "unload waited for the stream to end";
-    streaming.store(false, std::memory_order_release);
-    device.join();
+    EXPECT_TRUE(device.Stop()) << "unload waited for the stream to end";
     restarter.join();
     EXPECT_LT(took, 6000) << "ms the unload took";
     EXPECT_EQ(restart, -1) << "a thread was made after the unload had begun";
