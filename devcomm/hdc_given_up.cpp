@@ -41,19 +41,30 @@ public:
     Guard& operator=(const Guard&) = delete;
 };
 
+// Stores `session`; false when there was no memory for it.
+bool NoteGivenUp(void* session)
+{
+    Guard guard;
+    std::vector<void*>& sessions = GivenUp();
+    if (std::find(sessions.begin(), sessions.end(), session) != sessions.end()) {
+        return true;
+    }
+    try {
+        sessions.push_back(session);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void HdcGiveUpRest(void* session)
 {
     (void)g_forkHandlers;
-    Guard guard;
-    std::vector<void*>& sessions = GivenUp();
-    if (std::find(sessions.begin(), sessions.end(), session) != sessions.end()) {
-        return;
-    }
-    try {
-        sessions.push_back(session);
-    } catch (const std::bad_alloc&) {
+    // Logged without the mutex: the log's own lock is taken around a fork as well, in an order of
+    // its own.
+    if (!NoteGivenUp(session)) {
         OXA_LOGE("no memory to note a message given up: its rest may read as a message");
     }
 }
