@@ -1,7 +1,8 @@
 // Saves that cannot write what they hold: a file system that fills, a read-only root, a save
-// directory that cannot be made, a signal that ends the process between two writes, the signal
-// save on a full disk. A save answers -1, names each object it could not write with the errno; every
-// file it leaves ends after a whole line or record, and none is empty.
+// directory that cannot be made, a signal that ends the process between two writes or, on another
+// thread, during one, the signal save on a full disk. A save answers -1, names each object it could
+// not write with the errno; every file it leaves ends after a whole line or record, and none is
+// empty.
 #include "trace_files.h"
 #include "trace_library_setup.h"
 #include "utrace/trace_signal.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -24,6 +26,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -447,6 +450,48 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{"SegvBeforeBinaryWrite2", SIGSEGV, true, 2}),
     [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
 
+// A write of the normal save that the OS layer holds, as a stalled disk would: the end of the
+// process would cut it short in the kernel, at a page and not at a line.
+std::atomic<int> g_writesSeen{0};
+
+void HoldFirstWrite()
+{
+    if (g_writesSeen.fetch_add(1, std::memory_order_acq_rel) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+}
+
+// SIGTERM comes on the main thread while another thread's save is inside its first write: the
+// handler lets that write land whole before the process ends, and no write of the save starts
+// after it, so the first object's file holds its first batch and no other file is made.
+TEST_F(TracerSaveFailureTest, SignalOnAnotherThreadLetsTheWriteInProgressLandAndStartsNoOther)
+{
+    constexpr int kSaved = 3;
+    vtrace_test::ChildExit exit = vtrace_test::RunInChild([&] {
+        MakeFullObjects(true, kSaved, "o", 112, 2);
+        zqos_standin::SetWriteHook(HoldFirstWrite);
+        std::thread saver([] { (void)VtraceSave(TRACER_TYPE_SCHEDULE, false); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (g_writesSeen.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        raise(SIGTERM);
+        saver.join();
+        return 0;
+    });
+    EXPECT_TRUE(exit.bySignal);
+    EXPECT_EQ(exit.code, SIGTERM);
+    EXPECT_EQ(TornFile(), "");
+    std::vector<std::string> dirs = SaveDirs(Root());
+    ASSERT_EQ(dirs.size(), 2U);
+    std::vector<std::string> saved = vtrace_test::FindFilesContaining(dirs[0], "schedule_tracer_");
+    ASSERT_EQ(saved.size(), 1U);
+    EXPECT_EQ(vtrace_test::BaseName(saved[0]), "schedule_tracer_o0.bin");
+    EXPECT_GT(UnitsIn(saved[0]), 0U);
+    EXPECT_LT(UnitsIn(saved[0]), static_cast<size_t>(kRecords));
+    EXPECT_EQ(vtrace_test::FindFilesContaining(dirs[1], "schedule_tracer_").size(), static_cast<size_t>(kSaved));
+}
+
 // SIGTERM comes before the save's first write and removes the file just made for it; the previous
 // action ignores the signal, so the save goes on: the file is made again and the save is whole.
 TEST_F(TracerSaveFailureTest, SaveGoingOnAfterTheSignalRemovedItsNewFileMakesItAgain)
@@ -559,3 +604,4 @@ INSTANTIATE_TEST_SUITE_P(Orders, SignalSaveOnAFullDiskTest,
                          [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
 
 }  // namespace
+

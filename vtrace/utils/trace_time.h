@@ -32,6 +32,14 @@ inline uint64_t TraceReadCounter()
 #endif
 }
 
+// CLOCK_MONOTONIC in milliseconds, for the bounded waits of signal handlers; async-signal-safe.
+inline int64_t TraceMonotonicMs()
+{
+    struct timespec now = {};
+    (void)clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 extern "C" {
 TRACE_EXPORT uint64_t GetCPUCycleCounter(void);
 // Counter ticks per second.

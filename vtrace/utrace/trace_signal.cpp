@@ -2,6 +2,7 @@
 
 #include "utils/trace_system.h"
 #include "utils/trace_time.h"
+#include "utrace/tracer/tracer_save_file.h"
 #include "utrace/util/trace_list.h"
 #include "utrace/util/trace_log.h"
 
@@ -54,14 +55,16 @@ TraStatus TraceSignalCallback(const void* node)
 }
 
 // Puts the previous action of `entry` back and raises its signal again; the signal is blocked in
-// the handler, so it reaches the previous action once the handler returns.
-void RestoreAndRaise(TraceSigAction* entry)
+// the handler, so it reaches the previous action once the handler returns. True when that action
+// ends the process (SIGINT's and SIGTERM's default).
+bool RestoreAndRaise(TraceSigAction* entry)
 {
     if (sigaction(entry->signo, &entry->oldSigAct, nullptr) != 0) {
         entry->registerFlag = false;
-        return;
+        return false;
     }
     (void)TraceRaise(entry->signo);
+    return entry->oldSigAct.sa_handler == SIG_DFL;
 }
 
 TraceSigAction* EntryOf(int32_t signo)
@@ -79,19 +82,12 @@ TraceSigAction* EntryOf(int32_t signo)
 // process unable to end but by SIGKILL.
 constexpr int64_t kSecondSignalWaitMs = 3000;
 
-int64_t MonotonicMs()
-{
-    struct timespec now = {};
-    (void)clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // Both calls are async-signal-safe.
 void WaitForFirstSave()
 {
     const struct timespec pause = {0, 1000000L};
-    const int64_t deadline = MonotonicMs() + kSecondSignalWaitMs;
-    while (!g_sigMgr.saved.load(std::memory_order_acquire) && MonotonicMs() < deadline) {
+    const int64_t deadline = TraceMonotonicMs() + kSecondSignalWaitMs;
+    while (!g_sigMgr.saved.load(std::memory_order_acquire) && TraceMonotonicMs() < deadline) {
         (void)nanosleep(&pause, nullptr);
     }
 }
@@ -105,7 +101,7 @@ void TraceSignalHandler(int32_t signo, siginfo_t* siginfo, void* context)
     if (g_sigMgr.done.exchange(true, std::memory_order_acq_rel)) {
         WaitForFirstSave();
         if (entry != nullptr) {
-            RestoreAndRaise(entry);
+            (void)RestoreAndRaise(entry);
         }
         errno = savedErrno;
         return;
@@ -115,8 +111,9 @@ void TraceSignalHandler(int32_t signo, siginfo_t* siginfo, void* context)
         TraceListForEachNolock(&entry->funcList, TraceSignalCallback);
     }
     g_sigMgr.saved.store(true, std::memory_order_release);
-    if (entry != nullptr) {
-        RestoreAndRaise(entry);
+    if (entry == nullptr || !RestoreAndRaise(entry)) {
+        // The callbacks stopped the normal saves' writes for an end that does not come.
+        TracerSaveFileResumeSafe();
     }
     errno = savedErrno;
 }

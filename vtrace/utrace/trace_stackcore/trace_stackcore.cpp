@@ -143,19 +143,23 @@ void TraceStackSigHandler(int32_t sigNum, siginfo_t* info, void* data)
     }
     const int savedErrno = errno;
     TraceAnalysisContext(static_cast<const ucontext_t*>(data), sigNum);
-    // The process ends: a normal save it cuts short leaves no empty file.
-    TracerSaveFileDropUnwrittenSafe();
+    // The process ends: a normal save it cuts short leaves only whole lines and records.
+    TracerSaveFileStopSafe();
+    bool ends = false;
     for (StackSigAction& entry : g_sigActs) {
         if (entry.signo != sigNum || !entry.done) {
             continue;
         }
         if (sigaction(entry.signo, &entry.oldSigAct, nullptr) != 0) {
             entry.done = false;
-            errno = savedErrno;
-            return;
+            break;
         }
         // Blocked while the handler runs; delivered with the previous action once it returns.
         (void)TraceRaise(sigNum);
+        ends = entry.oldSigAct.sa_handler == SIG_DFL;
+    }
+    if (!ends) {
+        TracerSaveFileResumeSafe();
     }
     errno = savedErrno;
 }

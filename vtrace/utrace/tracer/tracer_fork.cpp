@@ -2,10 +2,12 @@
 // recorder's ring lock are taken around fork(), in the order the library nests them, so that the
 // child never inherits one held by a thread it does not have, and the child drops the in-flight
 // counts of the parent's other threads, which never leave their objects there: otherwise its
-// destroys and its unload would wait for them for good.
+// destroys and its unload would wait for them for good. Nor do its saves inherit a stop that a
+// handler of the parent's end put on their writes.
 #include "utrace/event/trace_event.h"
 #include "utrace/recorder/trace_recorder.h"
 #include "utrace/tracer/tracer.h"
+#include "utrace/tracer/tracer_save_file.h"
 #include "utrace/util/trace_log.h"
 
 #include <pthread.h>
@@ -53,6 +55,7 @@ void ForkChild()
             __atomic_store_n(&obj.inFlight, 0U, __ATOMIC_RELAXED);
         }
     }
+    TracerSaveFileForkChild();
     ReleaseTracerLocks();
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sched.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -126,6 +127,57 @@ bool IsLinked(int32_t fd)
     return fstat(fd, &st) != 0 || st.st_nlink != 0;
 }
 
+// The normal save's writes as the handlers of the signals that end the process see them: the
+// thread inside a write-out (0: none), and whether a handler has stopped them. The end of the
+// process cuts a write in progress short in the kernel, at a page rather than a line, so a handler
+// on another thread lets the write in progress finish and lets none start after it.
+std::atomic<long> g_writer{0};
+std::atomic<bool> g_stopped{false};
+static_assert(std::atomic<long>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "signal handlers stop the writes");
+// A write stuck on a stalled disk does not keep the handler from ending the process.
+constexpr int64_t kWriteWaitMs = 1000;
+
+// One write-out of the calling thread, refused once a handler has stopped the writes. Sequentially
+// consistent with the handler's stop: either this sees the stop, or the handler sees this writer.
+class WriteTurn {
+public:
+    WriteTurn()
+    {
+        g_writer.store(TraceGetTid(), std::memory_order_seq_cst);
+        taken_ = !g_stopped.load(std::memory_order_seq_cst);
+        if (!taken_) {
+            g_writer.store(0, std::memory_order_release);
+        }
+    }
+    ~WriteTurn()
+    {
+        if (taken_) {
+            g_writer.store(0, std::memory_order_release);
+        }
+    }
+    WriteTurn(const WriteTurn&) = delete;
+    WriteTurn& operator=(const WriteTurn&) = delete;
+    bool Taken() const { return taken_; }
+
+private:
+    bool taken_ = false;
+};
+
+// Async-signal-safe: waits, within its bound, for a write-out of another thread to end.
+void AwaitWriter()
+{
+    const long writer = g_writer.load(std::memory_order_seq_cst);
+    if (writer == 0 || writer == TraceGetTid()) {
+        return;
+    }
+    const struct timespec pause = {0, 100000L};
+    const int64_t deadline = TraceMonotonicMs() + kWriteWaitMs;
+    while (g_writer.load(std::memory_order_acquire) != 0 && TraceMonotonicMs() < deadline) {
+        (void)nanosleep(&pause, nullptr);
+    }
+}
+
 }  // namespace
 
 TracerSaveFile::TracerSaveFile(const char* objName, const char* suffix, const char* saveTime)
@@ -176,6 +228,11 @@ bool TracerSaveFile::Create()
 
 bool TracerSaveFile::WriteOut()
 {
+    const WriteTurn turn;
+    if (!turn.Taken()) {
+        Fail(EINTR);
+        return false;
+    }
     uint64_t start = 0;
     bool ok = false;
     while (true) {
@@ -273,8 +330,10 @@ void TracerSaveFile::Fail(int32_t err)
     TRACE_LOGE("save object %s failed, errno=%d, strerr=%s.", info_.objName, err, text);
 }
 
-void TracerSaveFileDropUnwrittenSafe(void)
+void TracerSaveFileStopSafe(void)
 {
+    g_stopped.store(true, std::memory_order_seq_cst);
+    AwaitWriter();
     int32_t fd = g_unwritten.fd.load(std::memory_order_acquire);
     if (fd < 0 || !g_unwritten.fd.compare_exchange_strong(fd, kInUse, std::memory_order_acq_rel,
                                                           std::memory_order_acquire)) {
@@ -285,4 +344,15 @@ void TracerSaveFileDropUnwrittenSafe(void)
         (void)unlink(g_unwritten.path);
     }
     g_unwritten.fd.store(kNone, std::memory_order_release);
+}
+
+void TracerSaveFileResumeSafe(void)
+{
+    g_stopped.store(false, std::memory_order_seq_cst);
+}
+
+void TracerSaveFileForkChild(void)
+{
+    // Forked while a handler of the parent's end had stopped the writes: the child goes on.
+    g_stopped.store(false, std::memory_order_relaxed);
 }

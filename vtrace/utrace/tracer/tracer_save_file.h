@@ -9,7 +9,7 @@
 // per byte than 64 KiB writes of whole pages, about half as much as 4 KiB writes. An object's file
 // takes one or two batches.
 // The file is made at the first write, and a signal handler removes it while no byte of it has
-// landed (TracerSaveFileDropUnwrittenSafe), so a save cut short leaves no empty file.
+// landed (TracerSaveFileStopSafe), so a save cut short leaves no empty file.
 // When a batch does not land whole, the file is cut back to the end of its last whole line or
 // record that did land (a file this save made and cut back to nothing is removed); the file then
 // takes nothing more and its save has failed, with an error record naming the object and the
@@ -96,8 +96,13 @@ private:
     uint32_t* units_;   // kMaxUnits ends of the whole units in buf_, in order
 };
 
-// Removes the file a normal save has made and not yet written a byte to, when there is one; for
-// the handlers of the signals that end the process. Async-signal-safe.
-void TracerSaveFileDropUnwrittenSafe(void);
+// For the handlers of the signals that end the process, async-signal-safe. Stop: no write of a
+// normal save starts any more, one in progress on another thread is waited for (a second at most),
+// and the file a normal save has made and not yet written a byte to is removed. Resume: where the
+// process goes on after the handler, normal saves write again.
+void TracerSaveFileStopSafe(void);
+void TracerSaveFileResumeSafe(void);
+// In a forked child: the parent's handler may have stopped the writes; the child's are its own.
+void TracerSaveFileForkChild(void);
 
 #endif

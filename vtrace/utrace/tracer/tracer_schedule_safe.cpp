@@ -124,8 +124,9 @@ void TracerScheduleSaveObjBinDataSafe(RbLog* rb, const char* objName, const char
 
 TraStatus TracerScheduleSafeSave(Tracer* tracer)
 {
-    // A normal save that this signal cuts short leaves no empty file.
-    TracerSaveFileDropUnwrittenSafe();
+    // A normal save that this signal cuts short leaves only whole lines and records; the signal
+    // handler lets its writes go on when the process does.
+    TracerSaveFileStopSafe();
     TracerMgr* mgr = __atomic_load_n(&tracer->mgr, __ATOMIC_ACQUIRE);
     if (mgr == nullptr) {
         return TRACE_FAILURE;
