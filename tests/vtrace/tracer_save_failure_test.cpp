@@ -492,6 +492,36 @@ TEST_F(TracerSaveFailureTest, SignalOnAnotherThreadLetsTheWriteInProgressLandAnd
     EXPECT_EQ(vtrace_test::FindFilesContaining(dirs[1], "schedule_tracer_").size(), static_cast<size_t>(kSaved));
 }
 
+// SIGTERM from another thread at moments spread over a loop of saves of many objects of one
+// record, which spend much of their time making files: it reaches the saving thread anywhere, also
+// while a file is being made, or the other thread while a write is in progress, and no file is left
+// empty or torn.
+TEST_F(TracerSaveFailureTest, SignalAtAnyMomentOfSavesOfManySmallFilesLeavesNoneEmptyOrTorn)
+{
+    constexpr int kRuns = 40;
+    constexpr int kSmallObjects = 40;
+    for (int run = 0; run < kRuns; ++run) {
+        std::filesystem::remove_all(Root() + "/vtrace");
+        vtrace_test::ChildExit exit = vtrace_test::RunInChildWithin(60, [run] {
+            for (int i = 0; i < kSmallObjects; ++i) {
+                (void)VtraceSubmit(VtraceCreate(TRACER_TYPE_SCHEDULE, ("o" + std::to_string(i)).c_str()), "r", 1);
+            }
+            std::thread([run] {
+                std::this_thread::sleep_for(std::chrono::microseconds(1000 + run % 10 * 300));
+                (void)kill(getpid(), SIGTERM);
+            }).detach();
+            while (true) {
+                (void)VtraceSave(TRACER_TYPE_SCHEDULE, false);
+            }
+            return 0;
+        });
+        ASSERT_TRUE(exit.bySignal) << "run " << run;
+        ASSERT_EQ(exit.code, SIGTERM) << "run " << run;
+        ASSERT_EQ(EmptyFiles(), std::vector<std::string>()) << "run " << run;
+        ASSERT_EQ(TornFile(), "") << "run " << run;
+    }
+}
+
 // SIGTERM comes before the save's first write and removes the file just made for it; the previous
 // action ignores the signal, so the save goes on: the file is made again and the save is whole.
 TEST_F(TracerSaveFailureTest, SaveGoingOnAfterTheSignalRemovedItsNewFileMakesItAgain)
@@ -604,4 +634,5 @@ INSTANTIATE_TEST_SUITE_P(Orders, SignalSaveOnAFullDiskTest,
                          [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
 
 }  // namespace
+
 

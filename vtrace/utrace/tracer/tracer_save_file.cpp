@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -164,6 +166,36 @@ private:
     bool taken_ = false;
 };
 
+// Holds off on this thread, for its scope, the signals that others send to end the process: a
+// file made and not yet published is one their handlers could not remove. One that comes
+// meanwhile is taken at the scope's end, or by another thread at once.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGXCPU};
+
+class EndSignalsHeld {
+public:
+    EndSignalsHeld()
+    {
+        sigset_t set;
+        (void)sigemptyset(&set);
+        for (int signo : kEndSignals) {
+            (void)sigaddset(&set, signo);
+        }
+        held_ = pthread_sigmask(SIG_BLOCK, &set, &old_) == 0;
+    }
+    ~EndSignalsHeld()
+    {
+        if (held_) {
+            (void)pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+        }
+    }
+    EndSignalsHeld(const EndSignalsHeld&) = delete;
+    EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+    bool held_ = false;
+};
+
 // Async-signal-safe: waits, within its bound, for a write-out of another thread to end.
 void AwaitWriter()
 {
@@ -206,6 +238,7 @@ bool TracerSaveFile::Create()
 {
     // A handler may still be reading the last file's path.
     AwaitHandler();
+    const EndSignalsHeld held;
     if (TraceRecorderGetFdPath(&info_, dir_, &fd_, g_unwritten.path) != TRACE_SUCCESS) {
         const int32_t err = TraceGetErrorCode();
         TRACE_LOGE("get file fd failed, object name=%s.", info_.objName);
