@@ -4,23 +4,14 @@
 
 #include "framework/DynamicGraphOpsDesc.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "node_builder.h"
+#include "descriptor_fixture.h"
 #include "record_match.h"
-#include "records.h"
-#include "tensor_forms.h"
 
+namespace vixo_test {
 namespace {
-
-using vixo_test::Addr;
-using vixo_test::NodeBuilder;
-using vixo_test::Tensor;
-using vixo_test::TensorSpec;
-using vixo_test::Word;
 
 struct HeldRow {
     const char* name;
@@ -31,37 +22,25 @@ struct HeldRow {
     const char* size;  // "WxH" of the picture
 };
 
-class PictureHeld : public ::testing::TestWithParam<HeldRow> {
-protected:
-    void SetUp() override { vixo_test::ClearRecorded(); }
-};
+using PictureHeld = RecordsClearedWithParam<HeldRow>;
 
 // The same tensor as input 0 and output 0: each picture is refused naming its own tensor, before
 // its address is taken.
 TEST_P(PictureHeld, ATensorThatFallsShortOfItsPictureIsRefusedNamingIt)
 {
     const HeldRow& row = GetParam();
-    auto node = NodeBuilder("PicOp").Input(row.tensor).Output(row.tensor).Build();
-    Vixo::DynamicGraphOpsDesc desc(node->TaskContext(), {Addr(0x100), Addr(0x200)});
-    for (bool input : {true, false}) {
-        SCOPED_TRACE(input ? "input" : "output");
-        vixo_test::ClearRecorded();
-        zu_imc_pic_info pic{};
-        const uint32_t result = input ? desc.GetSrcPicInfo(pic) : desc.GetDstPicInfo(pic);
+    ForEachRole(row.tensor, [&row](bool input, uint32_t result, const zu_imc_pic_info& pic) {
         if (row.pictureBytes == 0) {
-            EXPECT_EQ(result, 0U) << ::testing::PrintToString(vixo_test::ReportLines());
-            continue;
+            EXPECT_EQ(result, 0U) << ::testing::PrintToString(ReportLines());
+            return;
         }
-        EXPECT_EQ(result, 0xFFFFFFFFU);
-        EXPECT_EQ(pic.picture_address, nullptr);
         const std::string role = input ? "input" : "output";
-        EXPECT_EQ(vixo_test::ReportLines(),
-                  (std::vector<std::string>{"EN0001 value=" + std::to_string(row.pictureBytes) + " param=" + role +
-                                                "0Tensor reason=The " + row.size + " picture of " +
-                                                std::to_string(row.pictureBytes) + " bytes does not fit the " +
-                                                std::to_string(row.heldBytes) + " bytes of " + role + " 0's tensor.",
-                                            "EN9999 GetPicShapeInfo Fail."}));
-    }
+        ExpectRefusedBeforeAddress(
+            result, pic,
+            "EN0001 value=" + std::to_string(row.pictureBytes) + " param=" + role + "0Tensor reason=The " + row.size +
+                " picture of " + std::to_string(row.pictureBytes) + " bytes does not fit the " +
+                std::to_string(row.heldBytes) + " bytes of " + role + " 0's tensor.");
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,28 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
         HeldRow{"YuvConvention", Tensor({1, 480, 640, 1}, Word(45, 1), ko::DT_UINT8), 0, 0, ""}),
     [](const ::testing::TestParamInfo<HeldRow>& info) { return std::string(info.param.name); });
 
-class PictureHeldByAttr : public ::testing::Test {
-protected:
-    void SetUp() override { vixo_test::ClearRecorded(); }
-};
+using PictureHeldByAttr = RecordsCleared;
 
 // A layout named by an attribute over an ND tensor is checked the same way, on the workspace road
 // (no address) as on the task road.
 TEST_F(PictureHeldByAttr, TheAttributesLayoutIsHeldAgainstTheTensor)
 {
-    auto node = NodeBuilder("PicOp")
-                    .Input(Tensor({1, 48, 64, 1}, ko::FORMAT_ND, ko::DT_UINT8))
-                    .Output(Tensor({1, 48, 64, 3}, ko::FORMAT_ND, ko::DT_UINT8))
-                    .StringAttr("HWC")
-                    .Build();
-    Vixo::DynamicGraphOpsDesc desc(node->TaskContext(), {Addr(0x100), Addr(0x200)});
-    zu_imc_pic_info pic{};
-    EXPECT_EQ(desc.GetOpPicInfoByAttr(pic, false, 0), 0U);
-    EXPECT_EQ(desc.GetOpPicInfoByAttr(pic, true, 0), 0xFFFFFFFFU);
-    EXPECT_EQ(desc.GetOpPicShapeInfoByAttr(pic, true, 0, 0), 0xFFFFFFFFU);
-    const std::string refusal = "EN0001 value=9216 param=input0Tensor reason=The 64x48 picture of 9216 bytes does not "
-                                "fit the 3072 bytes of input 0's tensor.";
-    EXPECT_EQ(vixo_test::ReportLines(), (std::vector<std::string>{refusal, "EN9999 GetPicShapeInfo Fail.", refusal}));
+    ExpectInputRefusedInAttrLayout(Tensor({1, 48, 64, 1}, ko::FORMAT_ND, ko::DT_UINT8),
+                                   Tensor({1, 48, 64, 3}, ko::FORMAT_ND, ko::DT_UINT8), "HWC",
+                                   "EN0001 value=9216 param=input0Tensor reason=The 64x48 picture of 9216 bytes does "
+                                   "not fit the 3072 bytes of input 0's tensor.");
 }
 
 // A kernel that rewrites its destination takes the output's picture unchecked and checks the
@@ -130,3 +97,4 @@ TEST_F(PictureHeldByAttr, OutputChecksLeftToTheKernelAreItsToMake)
 }
 
 }  // namespace
+}  // namespace vixo_test

@@ -1,22 +1,13 @@
 #include "framework/DynamicGraphOpsDesc.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "node_builder.h"
+#include "descriptor_fixture.h"
 #include "record_match.h"
-#include "records.h"
-#include "tensor_forms.h"
 
+namespace vixo_test {
 namespace {
-
-using vixo_test::Addr;
-using vixo_test::NodeBuilder;
-using vixo_test::Tensor;
-using vixo_test::TensorSpec;
-using vixo_test::Word;
 
 const std::string kWidthHeight = "EN9999 Get pic width and height failed.";
 const std::string kShapeInfo = "EN9999 GetPicShapeInfo Fail.";
@@ -27,10 +18,7 @@ struct RefusalCase {
     std::vector<std::string> reports;
 };
 
-class PictureRefusal : public ::testing::TestWithParam<RefusalCase> {
-protected:
-    void SetUp() override { vixo_test::ClearRecorded(); }
-};
+using PictureRefusal = RecordsClearedWithParam<RefusalCase>;
 
 TEST_P(PictureRefusal, ReportsFromTheCauseOutwardsWithoutSizeOrAddress)
 {
@@ -39,7 +27,7 @@ TEST_P(PictureRefusal, ReportsFromTheCauseOutwardsWithoutSizeOrAddress)
     Vixo::DynamicGraphOpsDesc desc(node->TaskContext(), {Addr(0x100)});
     zu_imc_pic_info pic{Addr(0x77), 1, 2, 3, 4, 5, static_cast<zu_pixel_format>(6)};
     EXPECT_EQ(desc.GetSrcPicInfo(pic), 0xFFFFFFFFU);
-    EXPECT_EQ(vixo_test::ReportLines(), c.reports);
+    EXPECT_EQ(ReportLines(), c.reports);
     EXPECT_EQ(pic.picture_address, Addr(0x77));
     EXPECT_EQ(pic.picture_buffer_size, 1U);
 }
@@ -87,10 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "EN9999 Configure pic buffer size failed.", kShapeInfo}}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
-class PictureMissing : public ::testing::Test {
-protected:
-    void SetUp() override { vixo_test::ClearRecorded(); }
-};
+using PictureMissing = RecordsCleared;
 
 TEST_F(PictureMissing, AbsentNodeTensorOrSlotIsANullArgument)
 {
@@ -99,11 +84,11 @@ TEST_F(PictureMissing, AbsentNodeTensorOrSlotIsANullArgument)
     auto emptySlot = NodeBuilder("PicOp").Input({{1, 4, 6, 3}}).Build();
     emptySlot->TaskSlots()[0] = nullptr;
     for (auto* node : {bare.get(), oneInput.get(), emptySlot.get()}) {
-        vixo_test::ClearRecorded();
+        ClearRecorded();
         Vixo::DynamicGraphOpsDesc desc(node->TaskContext(), {nullptr, nullptr});
         zu_imc_pic_info pic{};
         EXPECT_EQ(node == oneInput.get() ? desc.GetDstPicInfo(pic) : desc.GetSrcPicInfo(pic), 0xFFFFFFFFU);
-        EXPECT_EQ(vixo_test::ReportLines(), (std::vector<std::string>{"EN0003 param=shape", kShapeInfo}));
+        EXPECT_EQ(ReportLines(), (std::vector<std::string>{"EN0003 param=shape", kShapeInfo}));
     }
 }
 
@@ -117,7 +102,7 @@ TEST_F(PictureMissing, NodeWithoutTensorDescriptionsIsRefusedBeforeReadingThem)
     zu_imc_pic_info pic{};
     EXPECT_EQ(desc.GetPicShapeInfo(pic, true, 0, ko::FORMAT_NHWC), 0xFFFFFFFFU);
     EXPECT_EQ(desc.GetSrcPicInfo(pic), 0xFFFFFFFFU);
-    EXPECT_EQ(vixo_test::ReportLines(),
+    EXPECT_EQ(ReportLines(),
               (std::vector<std::string>{"EN0003 param=tensorDesc", "EN0003 param=shape", kShapeInfo}));
 }
 
@@ -127,14 +112,15 @@ TEST_F(PictureMissing, RecordsNameTheDescriptorFile)
     Vixo::DynamicGraphOpsDesc desc(node->TaskContext(), {nullptr});
     zu_imc_pic_info pic{};
     EXPECT_EQ(desc.GetSrcPicInfo(pic), 0xFFFFFFFFU);
-    auto errors = vixo_test::LogsEndingWith("Error 0xa0078015: GetPicShapeInfo Fail.", DLOG_ERROR);
+    auto errors = LogsEndingWith("Error 0xa0078015: GetPicShapeInfo Fail.", DLOG_ERROR);
     ASSERT_EQ(errors.size(), 1U);
     EXPECT_EQ(errors[0].rfind("[DynamicGraphOpsDesc:", 0), 0U) << errors[0];
-    auto nullRecords = vixo_test::LogsEndingWith("Argument [shape] must not be null.", DLOG_ERROR);
+    auto nullRecords = LogsEndingWith("Argument [shape] must not be null.", DLOG_ERROR);
     ASSERT_EQ(nullRecords.size(), 1U);
-    EXPECT_EQ(nullRecords[0], vixo_test::PlainRecord("DynamicGraphOpsDesc", "GetPicShapeInfo",
-                                                     vixo_test::LineIn(nullRecords[0]),
+    EXPECT_EQ(nullRecords[0], PlainRecord("DynamicGraphOpsDesc", "GetPicShapeInfo",
+                                                     LineIn(nullRecords[0]),
                                                      "Argument [shape] must not be null."));
 }
 
 }  // namespace
+}  // namespace vixo_test

@@ -5,25 +5,16 @@
 
 #include "framework/DynamicGraphOpsDesc.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "node_builder.h"
+#include "descriptor_fixture.h"
 #include "record_match.h"
-#include "records.h"
-#include "tensor_forms.h"
 
+namespace vixo_test {
 namespace {
-
-using vixo_test::Addr;
-using vixo_test::NodeBuilder;
-using vixo_test::Tensor;
-using vixo_test::TensorSpec;
-using vixo_test::Word;
 
 std::string DimsText(const std::vector<int64_t>& dims)
 {
@@ -59,36 +50,25 @@ void PrintTo(const StorageRow& row, std::ostream* os)
     *os << row.name;
 }
 
-class PictureStorage : public ::testing::TestWithParam<StorageRow> {
-protected:
-    void SetUp() override { vixo_test::ClearRecorded(); }
-};
+using PictureStorage = RecordsClearedWithParam<StorageRow>;
 
 // The same tensor as input 0 and output 0: each picture is refused naming its own tensor, with an
 // error record of the descriptor, before its address is taken.
 TEST_P(PictureStorage, APictureWiderOrTallerThanItsStorageIsRefusedNamingBothShapes)
 {
     const StorageRow& row = GetParam();
-    auto node = NodeBuilder("PicOp").Input(row.tensor).Output(row.tensor).Build();
-    Vixo::DynamicGraphOpsDesc desc(node->TaskContext(), {Addr(0x100), Addr(0x200)});
-    for (bool input : {true, false}) {
-        SCOPED_TRACE(input ? "input" : "output");
-        vixo_test::ClearRecorded();
-        zu_imc_pic_info pic{};
-        const uint32_t result = input ? desc.GetSrcPicInfo(pic) : desc.GetDstPicInfo(pic);
+    ForEachRole(row.tensor, [&row](bool input, uint32_t result, const zu_imc_pic_info& pic) {
         if (row.picture == nullptr) {
-            EXPECT_EQ(result, 0U) << ::testing::PrintToString(vixo_test::ReportLines());
-            continue;
+            EXPECT_EQ(result, 0U) << ::testing::PrintToString(ReportLines());
+            return;
         }
-        EXPECT_EQ(result, 0xFFFFFFFFU);
-        EXPECT_EQ(pic.picture_address, nullptr);
         const std::string refusal = Refusal(input, 0, row.tensor, row.picture, row.storage);
-        EXPECT_EQ(vixo_test::ReportLines(), (std::vector<std::string>{refusal, "EN9999 GetPicShapeInfo Fail."}));
+        ExpectRefusedBeforeAddress(result, pic, refusal);
         const std::string reason = refusal.substr(refusal.find("reason=") + 7);
-        const auto records = vixo_test::LogsEndingWith(reason, DLOG_ERROR);
+        const auto records = LogsEndingWith(reason, DLOG_ERROR);
         ASSERT_EQ(records.size(), 1U);
-        EXPECT_EQ(vixo_test::SourceOf(records[0]), "DynamicGraphOpsDesc/CheckPicWithinStorage");
-    }
+        EXPECT_EQ(SourceOf(records[0]), "DynamicGraphOpsDesc/CheckPicWithinStorage");
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,28 +115,15 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr}),
     [](const ::testing::TestParamInfo<StorageRow>& info) { return std::string(info.param.name); });
 
-class PictureStorageRoads : public ::testing::Test {
-protected:
-    void SetUp() override { vixo_test::ClearRecorded(); }
-};
+using PictureStorageRoads = RecordsCleared;
 
 // A layout named by an attribute reads the same positions of both shapes, on the workspace road
 // (no address) as on the task road.
 TEST_F(PictureStorageRoads, AnAttributesLayoutIsHeldAgainstTheStorage)
 {
     const TensorSpec narrow = Tensor({1, 3, 16, 16}, ko::FORMAT_ND, ko::DT_UINT8, {1, 3, 16, 15});
-    auto node = NodeBuilder("PicOp")
-                    .Input(narrow)
-                    .Output(Tensor({1, 3, 16, 16}, ko::FORMAT_ND, ko::DT_UINT8, {1, 3, 17, 16}))
-                    .StringAttr("CHW")
-                    .Build();
-    Vixo::DynamicGraphOpsDesc desc(node->TaskContext(), {Addr(0x100), Addr(0x200)});
-    zu_imc_pic_info pic{};
-    EXPECT_EQ(desc.GetOpPicInfoByAttr(pic, false, 0), 0U);
-    EXPECT_EQ(desc.GetOpPicInfoByAttr(pic, true, 0), 0xFFFFFFFFU);
-    EXPECT_EQ(desc.GetOpPicShapeInfoByAttr(pic, true, 0, 0), 0xFFFFFFFFU);
-    const std::string refusal = Refusal(true, 0, narrow, "16x16", "15x16");
-    EXPECT_EQ(vixo_test::ReportLines(), (std::vector<std::string>{refusal, "EN9999 GetPicShapeInfo Fail.", refusal}));
+    ExpectInputRefusedInAttrLayout(narrow, Tensor({1, 3, 16, 16}, ko::FORMAT_ND, ko::DT_UINT8, {1, 3, 17, 16}), "CHW",
+                                   Refusal(true, 0, narrow, "16x16", "15x16"));
 }
 
 // Each picture of a batch is held against its own tensor, and named by its index.
@@ -176,7 +143,7 @@ TEST_F(PictureStorageRoads, EachBatchPictureIsHeldAgainstItsOwnStorage)
     EXPECT_EQ(num, 2U);
     EXPECT_EQ(regions[0].dest_pic_info.picture_address, Addr(0x300));
     EXPECT_EQ(regions[1].dest_pic_info.picture_address, nullptr);
-    EXPECT_EQ(vixo_test::ReportLines(),
+    EXPECT_EQ(ReportLines(),
               (std::vector<std::string>{Refusal(false, 1, shorter, "8x4", "8x3"), "EN9999 GetPicShapeInfo Fail.",
                                         "EN9999 Get Batch Dst Pic Info error picIdx: 1"}));
 }
@@ -192,8 +159,9 @@ TEST_F(PictureStorageRoads, OutputChecksLeftToTheKernelStillHoldTheStorage)
     zu_imc_pic_info pic{};
     EXPECT_EQ(desc.GetDstPicInfo(pic), 0xFFFFFFFFU);
     desc.LeaveOutputHeldChecksToKernel(false);
-    EXPECT_EQ(vixo_test::ReportLines(), (std::vector<std::string>{Refusal(false, 0, shorter, "16x16", "16x15"),
+    EXPECT_EQ(ReportLines(), (std::vector<std::string>{Refusal(false, 0, shorter, "16x16", "16x15"),
                                                                   "EN9999 GetPicShapeInfo Fail."}));
 }
 
 }  // namespace
+}  // namespace vixo_test

@@ -1,21 +1,12 @@
 #include "framework/DynamicGraphOpsDesc.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "node_builder.h"
-#include "records.h"
-#include "tensor_forms.h"
+#include "descriptor_fixture.h"
 
+namespace vixo_test {
 namespace {
-
-using vixo_test::Addr;
-using vixo_test::NodeBuilder;
-using vixo_test::Tensor;
-using vixo_test::TensorSpec;
-using vixo_test::Word;
 
 struct PicCase {
     const char* name;
@@ -28,19 +19,13 @@ struct PicCase {
     uint32_t size;
 };
 
-class PictureFromTensor : public ::testing::TestWithParam<PicCase> {
-protected:
-    void SetUp() override { vixo_test::ClearRecorded(); }
-};
+using PictureFromTensor = RecordsClearedWithParam<PicCase>;
 
 TEST_P(PictureFromTensor, SourceAndDestinationPictures)
 {
     const PicCase& c = GetParam();
-    auto node = NodeBuilder("PicOp").Input(c.tensor).Output(c.tensor).Build();
-    Vixo::DynamicGraphOpsDesc desc(node->TaskContext(), {Addr(0x100), Addr(0x200)});
-    for (bool isInput : {true, false}) {
-        zu_imc_pic_info pic{};
-        EXPECT_EQ(isInput ? desc.GetSrcPicInfo(pic) : desc.GetDstPicInfo(pic), 0U);
+    ForEachRole(c.tensor, [&c](bool isInput, uint32_t result, const zu_imc_pic_info& pic) {
+        EXPECT_EQ(result, 0U);
         EXPECT_EQ(static_cast<uint32_t>(pic.picture_format), c.format);
         EXPECT_EQ(pic.picture_width, c.width);
         EXPECT_EQ(pic.picture_height, c.height);
@@ -48,8 +33,8 @@ TEST_P(PictureFromTensor, SourceAndDestinationPictures)
         EXPECT_EQ(pic.picture_height_stride, c.heightStride);
         EXPECT_EQ(pic.picture_buffer_size, c.size);
         EXPECT_EQ(pic.picture_address, isInput ? Addr(0x100) : Addr(0x200));
-    }
-    EXPECT_TRUE(vixo_test::ReportLines().empty());
+        EXPECT_TRUE(ReportLines().empty());
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,10 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         PicCase{"SingleChannelDouble", Tensor({1, 4, 6, 1}, Word(46, 13), ko::DT_DOUBLE), 139, 6, 4, 48, 4, 192}),
     [](const ::testing::TestParamInfo<PicCase>& info) { return std::string(info.param.name); });
 
-class PictureRoad : public ::testing::Test {
-protected:
-    void SetUp() override { vixo_test::ClearRecorded(); }
-};
+using PictureRoad = RecordsCleared;
 
 TEST_F(PictureRoad, DescriptionNotTensorValueGivesFormatAndType)
 {
@@ -123,7 +105,7 @@ TEST_F(PictureRoad, AddressListWithInputsOnlyFailsTheDestinationAfterItsShape)
     EXPECT_EQ(dst.picture_width, 10U);
     EXPECT_EQ(dst.picture_buffer_size, 180U);
     EXPECT_EQ(dst.picture_address, Addr(0x77));
-    EXPECT_EQ(vixo_test::ReportLines(),
+    EXPECT_EQ(ReportLines(),
               (std::vector<std::string>{"EN0001 value=2 param=Size of ioAddrs reason=ioAddrs size [2] is less than "
                                         "firstOutIndex + picIdx [2], Can't obtain output pic addr.",
                                         "EN9999 GetPicAddrInfo Fail."}));
@@ -136,7 +118,7 @@ TEST_F(PictureRoad, ContextOnlyDescriptorFillsTheShapeThenRefusesTheAddress)
     zu_imc_pic_info pic{};
     EXPECT_EQ(desc.GetSrcPicInfo(pic), 0xFFFFFFFFU);
     EXPECT_EQ(pic.picture_width, 6U);
-    EXPECT_EQ(vixo_test::ReportLines(),
+    EXPECT_EQ(ReportLines(),
               (std::vector<std::string>{
                   "EN0001 value=0 param=picIdx reason=picIdx [0] >= ioAddrs size [0], Can't obtain input pic addr.",
                   "EN9999 GetPicAddrInfo Fail."}));
@@ -162,7 +144,7 @@ TEST_F(PictureRoad, DebugRecordsTellTheKeyTheLayoutAndTheFirstOutput)
     for (const char* text : {"only FORMAT_ND need to infer", "pic koFmt: 1793, picPriFmt: 1, picSubFmt: 0, picDataType: 4, .\n",
                              "Get pic format: 12  w: 640 w_stride: 640, h: 480 h_stride: 480\n",
                              "First ouput index: 1\n"}) {
-        EXPECT_EQ(vixo_test::LogsEndingWith(text, DLOG_DEBUG).size(), 1U) << text;
+        EXPECT_EQ(LogsEndingWith(text, DLOG_DEBUG).size(), 1U) << text;
     }
 
     // A pixel format without a buffer layout gets size 0 and says so.
@@ -171,14 +153,13 @@ TEST_F(PictureRoad, DebugRecordsTellTheKeyTheLayoutAndTheFirstOutput)
     EXPECT_EQ(desc.ConfigureBufferSize(pic), 0U);
     EXPECT_EQ(pic.picture_buffer_size, 0U);
     EXPECT_EQ(pic.picture_width_stride, 7U);
-    EXPECT_EQ(vixo_test::LogsEndingWith("Format is 18 when ConfigureBufferSize", DLOG_DEBUG).size(), 1U);
+    EXPECT_EQ(LogsEndingWith("Format is 18 when ConfigureBufferSize", DLOG_DEBUG).size(), 1U);
 }
 
-class PictureByAttr : public ::testing::Test {
+class PictureByAttr : public RecordsCleared {
 protected:
-    void SetUp() override { vixo_test::ClearRecorded(); }
     // An ND tensor that inference alone would settle as NCHW.
-    std::unique_ptr<vixo_test::Node> Build(const std::string& layout)
+    std::unique_ptr<Node> Build(const std::string& layout)
     {
         return NodeBuilder("PicOp")
             .Input(Tensor({1, 3, 4, 6}, ko::FORMAT_ND, ko::DT_UINT8))
@@ -206,7 +187,7 @@ TEST_F(PictureByAttr, LayoutTextReplacesTheTensorFormat)
     EXPECT_EQ(static_cast<uint32_t>(pic.picture_format), 69U);
     EXPECT_EQ(pic.picture_width, 6U);
     EXPECT_EQ(pic.picture_address, Addr(0x100));
-    EXPECT_TRUE(vixo_test::ReportLines().empty());
+    EXPECT_TRUE(ReportLines().empty());
 }
 
 TEST_F(PictureByAttr, ShapeOnlyReadsPictureIndexAndKeepsTheAddress)
@@ -228,7 +209,7 @@ TEST_F(PictureByAttr, OtherTextsAndMissingAttributesAreRefused)
     zu_imc_pic_info pic{};
     EXPECT_EQ(desc.GetOpPicInfoByAttr(pic, true, 0), 0xFFFFFFFFU);
     EXPECT_EQ(desc.GetOpPicShapeInfoByAttr(pic, true, 0, 1), 0xFFFFFFFFU);
-    EXPECT_EQ(vixo_test::ReportLines(),
+    EXPECT_EQ(ReportLines(),
               (std::vector<std::string>{"EN0001 value=hwc param=picFormat reason=The 0 attr of Op is hwc, but should be "
                                         "HWC or CHW, please Check.",
                                         "EN9999 Fail to get Op pic format from attr.", "EN0003 param=attrPointer",
@@ -237,3 +218,4 @@ TEST_F(PictureByAttr, OtherTextsAndMissingAttributesAreRefused)
 }
 
 }  // namespace
+}  // namespace vixo_test
