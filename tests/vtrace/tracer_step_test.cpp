@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -68,6 +69,29 @@ TEST_F(TracerStepTest, DestroyReleasesItsOwnSlotWhileAnotherDestroyIsHalfDone)
     EXPECT_EQ(CountMessages(DLOG_WARN, "trace event [kept] has not been bound to tracer, ignored"), 0);
     EXPECT_EQ(VtraceSubmit(fresh, "record", 6), 0);
     EXPECT_EQ(VtraceCreate(TRACER_TYPE_SCHEDULE, "again"), first);
+}
+
+TEST_F(TracerStepTest, DestroyWhoseDeleteNodeCannotBeQueuedStillLeavesItsEvents)
+{
+    TraEventHandle event = VtraceEventCreate("left");
+    ASSERT_GT(event, 0);
+    TraHandle stuck = VtraceCreate(TRACER_TYPE_SCHEDULE, "stuck");
+    ASSERT_GT(stuck, 0);
+    ASSERT_EQ(VtraceEventBindTrace(event, stuck), 0);
+    TracerMgr* mgr = g_tracers[TRACER_TYPE_SCHEDULE].mgr;
+    // A delete list that takes no more nodes.
+    const uint32_t count = mgr->deletList.cnt;
+    mgr->deletList.cnt = UINT32_MAX - 1U;
+    velmarlog::ClearRecords();
+    VtraceDestroy(stuck);
+    mgr->deletList.cnt = count;
+    EXPECT_EQ(CountMessages(DLOG_ERROR, "insert node to list failed."), 1);
+    // Idle with its ring until the tracer exits: it takes no record and its slot is not reused.
+    EXPECT_NE(VtraceSubmit(stuck, "record", 6), 0);
+    EXPECT_NE(VtraceCreate(TRACER_TYPE_SCHEDULE, "next"), stuck);
+    velmarlog::ClearRecords();
+    EXPECT_EQ(VtraceEventReport(event), 0);
+    EXPECT_EQ(CountMessages(DLOG_WARN, "trace event [left] has not been bound to tracer, ignored"), 1);
 }
 
 TEST_F(TracerStepTest, ChildForkedWhileAnotherThreadHoldsTheRecorderRingMakesItsDirectory)

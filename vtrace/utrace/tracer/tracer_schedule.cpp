@@ -234,7 +234,7 @@ TraStatus TracerScheduleObjSubmit(Tracer* tracer, TraHandle handle, const void* 
     return TracerObjSubmit(handle, buffer, size);
 }
 
-TraStatus TracerScheduleObjRetire(TracerMgr* mgr, TraHandle handle)
+TraStatus TracerScheduleObjRetire(TracerMgr* mgr, TraHandle handle, bool* idled)
 {
     auto* obj = reinterpret_cast<TracerObject*>(handle);
     TraceLockGuard lock(&mgr->lock);
@@ -247,6 +247,9 @@ TraStatus TracerScheduleObjRetire(TracerMgr* mgr, TraHandle handle)
     }
     // From here no new submit or signal save enters the object.
     __atomic_store_n(&obj->status, OBJ_STATUS_IDLE, __ATOMIC_SEQ_CST);
+    if (idled != nullptr) {
+        *idled = true;
+    }
     if (obj->exitSave) {
         (void)TracerScheduleExitSave(obj);
     }
@@ -269,12 +272,17 @@ TraStatus TracerScheduleObjRetire(TracerMgr* mgr, TraHandle handle)
 TraStatus TracerScheduleObjDestroy(Tracer* tracer, TraHandle handle)
 {
     TracerMgr* mgr = MgrOf(tracer);
-    TraStatus ret = TracerScheduleObjRetire(mgr, handle);
+    bool idled = false;
+    TraStatus ret = TracerScheduleObjRetire(mgr, handle, &idled);
+    // Idled by this destroy, so no bind can add an event any more; the slot is released only after
+    // the object has left every event, so that no event names an object created in it later. One
+    // whose delete node could not be queued stays idle until the tracer exits, and leaves its
+    // events all the same. A refused destroy leaves them alone: the slot may be another object's.
+    if (idled) {
+        TraceEventUnbindObject(handle);
+    }
     if (ret != TRACE_SUCCESS) {
         return ret;
     }
-    // Idle now, so no bind can add an event any more; the slot is released only after the object
-    // has left every event, so that no event names an object created in it later.
-    TraceEventUnbindObject(handle);
     return TracerScheduleObjProbe(mgr, handle);
 }

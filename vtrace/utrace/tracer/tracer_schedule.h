@@ -27,10 +27,11 @@ TraHandle TracerScheduleObjCreate(Tracer* tracer, const char* name, const TraceA
 TraHandle TracerScheduleObjGet(Tracer* tracer, const char* name);
 TraStatus TracerScheduleObjSubmit(Tracer* tracer, TraHandle handle, const void* buffer, uint32_t size);
 TraStatus TracerScheduleObjDestroy(Tracer* tracer, TraHandle handle);
-// The two steps of a destroy. Retire, under the tracer lock: a working object becomes idle, is
-// saved when asked, and its delete node is queued; any other slot is refused. Probe: takes that
-// object's own node off the queue and releases its slot; other destroys' nodes stay queued.
-TraStatus TracerScheduleObjRetire(TracerMgr* mgr, TraHandle handle);
+// The two steps of a destroy. Retire, under the tracer lock: a working object becomes idle (and
+// `idled`, when given, is set), is saved when asked, and its delete node is queued; any other slot
+// is refused. Probe: takes that object's own node off the queue and releases its slot; other
+// destroys' nodes stay queued.
+TraStatus TracerScheduleObjRetire(TracerMgr* mgr, TraHandle handle, bool* idled = nullptr);
 TraStatus TracerScheduleObjProbe(TracerMgr* mgr, TraHandle handle);
 
 // The time string of a save made now, for TracerScheduleSaveObject; false (with a record) when the
