@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "colour_fixture.h"
+#include "framework/GraphVixoAdaptApi.h"
 
 namespace vixo_test {
 namespace {
@@ -100,6 +101,33 @@ TEST_F(WorkspaceThenTask, WorkPicturesAreHeldAgainstTheBlocksTheRuntimeMade)
         EXPECT_FALSE(LogsEndingWith(reason, DLOG_ERROR).empty()) << "no error record";
         EXPECT_TRUE(CallsOf(CallKind::Build).empty());
         EXPECT_TRUE(CallsOf(CallKind::LaunchOne).empty());
+    }
+}
+
+// A caller of the task request form that hands over no block sizes gets the work pictures refused:
+// the device would write into blocks whose size nobody checked.
+TEST_F(WorkspaceThenTask, WorkPicturesWithoutBlockSizesAreRefused)
+{
+    for (const char* opType : {"RgbToGrayscale", "AdjustSaturationV2"}) {
+        SCOPED_TRACE(opType);
+        ClearRecorded();
+        auto node = NodeFor(opType).Build();
+        ASSERT_TRUE(driver_.Prepare(*node));
+        std::vector<void*> addrs;
+        for (size_t i = 0; i < node->IoNum(); ++i) {
+            addrs.push_back(node->TensorAddress(i));
+        }
+        for (void* block : node->WorkspaceAddrs()) {
+            addrs.push_back(block);
+        }
+        ASSERT_EQ(addrs.size(), node->IoNum() + 2);
+        info_ = VixoSqeInfo{area_, sizeof(area_), 1, args_.data(), static_cast<uint32_t>(args_.size())};
+        EXPECT_EQ(Vixo::BuildVixoCmdlistV2(node->TaskContext(), addrs, info_), Vixo::VIXO_FAILED);
+        const std::vector<std::string> reports = ReportLines();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports[0], "EN0001 value=0 param=workspaceSizes_.size() reason=Can't obtain the size of workspace "
+                              "block 0: 0 block sizes were handed over.");
+        EXPECT_TRUE(CallsOf(CallKind::Build).empty());
     }
 }
 
