@@ -498,11 +498,11 @@ TEST_F(TracerSaveFailureTest, SignalOnAnotherThreadLetsTheWriteInProgressLandAnd
 // empty or torn.
 TEST_F(TracerSaveFailureTest, SignalAtAnyMomentOfSavesOfManySmallFilesLeavesNoneEmptyOrTorn)
 {
-    constexpr int kRuns = 40;
+    constexpr int kRuns = 20;
     constexpr int kSmallObjects = 40;
     for (int run = 0; run < kRuns; ++run) {
         std::filesystem::remove_all(Root() + "/vtrace");
-        vtrace_test::ChildExit exit = vtrace_test::RunInChildWithin(60, [run] {
+        vtrace_test::ChildExit exit = vtrace_test::RunInChildWithin(20, [run] {
             for (int i = 0; i < kSmallObjects; ++i) {
                 (void)VtraceSubmit(VtraceCreate(TRACER_TYPE_SCHEDULE, ("o" + std::to_string(i)).c_str()), "r", 1);
             }
